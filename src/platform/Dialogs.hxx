@@ -1,0 +1,36 @@
+// Message boxes and the file chooser. Both are modal and answer synchronously; the live
+// adapter keeps the timers running while a box is open.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaril {
+
+enum class BoxIcon { None, Information, Question, Exclamation, Critical };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No };
+
+enum class FileMode { Open = 1, Save = 2 };
+
+// Pairs of description and pattern ("MP3 Files (*.mp3)", "*.mp3"); the first is selected.
+using FileFilter = std::vector<std::pair<std::string, std::string>>;
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual BoxAnswer MessageBox(const std::string& text, const std::string& title, BoxIcon icon,
+                                 BoxButtons buttons) = 0;
+
+    // The full path chosen (at most 250 characters), or "" when cancelled or failed.
+    // Open: the file must exist. Save: the folder must exist, and an existing file is only
+    // returned after the user agreed to replace it.
+    virtual std::string ChooseFile(const std::string& owner, FileMode mode,
+                                   const std::string& title, const std::string& initial_name,
+                                   const FileFilter& filter, const std::string& initial_folder,
+                                   const std::string& default_extension) = 0;
+};
+
+} // namespace tessaril

@@ -1,0 +1,66 @@
+// The only door to the player program. Every operation finds the player anew, so a player that
+// was restarted is found by the next call. With no player answering, every operation returns at
+// once with the results of a missing window: PlayerVersion "0.", PlayState 0, PositionMs and
+// LengthSeconds 0, WritePlaylist 0, PlaylistLength -1, ShuffleState and RepeatState 0, and
+// commands do nothing. No call waits on a hung player longer than the adapter's bound.
+// Called from the user-interface thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaril {
+
+class Player {
+public:
+    virtual ~Player() = default;
+
+    // The player's main window (or what stands for it) exists.
+    virtual bool PlayerRunning() = 0;
+    // The title of the player's main window ("3. Artist - Title - Winamp"), or nothing when
+    // there is no player window.
+    virtual std::optional<std::string> PlayerWindowTitle() = 0;
+
+    // The version number the player reports (0 when none answers) and its text form.
+    virtual long PlayerVersionNumber() = 0;
+    virtual std::string PlayerVersion() = 0;
+
+    virtual void AddFile(std::string_view path_or_stream) = 0;
+    virtual void ClearPlaylist() = 0;
+    virtual void StartPlay() = 0;
+    virtual void StopPlay() = 0;
+    // 1 playing, 3 paused, 0 stopped (or no player), 2 a reply that makes no sense.
+    virtual int PlayState() = 0;
+    virtual long PositionMs() = 0;
+    // -1 when the player cannot tell (streams, line input).
+    virtual long LengthSeconds() = 0;
+    // Asks the player to write its playlist as winamp.m3u into its folder; the file appears
+    // once the player has done it. Returns the playlist position, or 0 below the version gate.
+    virtual int WritePlaylist() = 0;
+    // Number of entries, or -1 when the player cannot tell.
+    virtual long PlaylistLength() = 0;
+    // 1 on, 0 off (or no player), -1 on a failure inside the query.
+    virtual int ShuffleState() = 0;
+    virtual int RepeatState() = 0;
+    virtual void ShuffleOn() = 0;
+    virtual void ShuffleOff() = 0;
+    virtual void RepeatOn() = 0;
+    virtual void RepeatOff() = 0;
+    virtual void ClosePlayer() = 0;
+
+    // The player's program file (winamp.exe, mpd) and its folder (with a trailing separator),
+    // where winamp.m3u, the settings file and the event log live.
+    virtual std::string ProgramFile() = 0;
+    virtual std::string PlayerFolder() = 0;
+    // Starts the player program minimized and without taking the focus. False when the
+    // launch itself failed (no process).
+    virtual bool LaunchPlayer() = 0;
+
+    // A scheduler pass brackets its queries with these, so an adapter may answer all of one
+    // pass's queries from one round trip. Any command drops what was kept.
+    virtual void BeginPass() {}
+    virtual void EndPass() {}
+};
+
+} // namespace tessaril
