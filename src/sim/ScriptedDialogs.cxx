@@ -1,0 +1,81 @@
+#include "sim/ScriptedDialogs.hxx"
+
+#include <utility>
+
+namespace tessaril
+{
+
+void ScriptedDialogs::QueueAnswer(BoxAnswer answer, double after_ms)
+{
+    answers_.push_back({answer, after_ms});
+}
+
+void ScriptedDialogs::QueueFile(std::string path, double after_ms)
+{
+    files_.push_back({std::move(path), after_ms});
+}
+
+void ScriptedDialogs::Wait(double ms)
+{
+    if (loop_ != nullptr && ms > 0)
+        loop_->Pause(ms);
+}
+
+BoxAnswer ScriptedDialogs::MessageBox(const std::string& text, const std::string& title,
+                                      BoxIcon icon, BoxButtons buttons)
+{
+    BoxRecord record{text, title, icon, buttons, BoxAnswer::Ok, false};
+    if (answers_.empty()) {
+        // The answer that does the least: dismissing, or declining a question.
+        record.answer = buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+        record.unanswered = true;
+    } else {
+        const auto queued = answers_.front();
+        answers_.pop_front();
+        Wait(queued.after_ms);
+        record.answer = queued.value;
+    }
+    boxes_.push_back(record);
+    if (box_observer_)
+        box_observer_(record);
+    return record.answer;
+}
+
+std::string ScriptedDialogs::ChooseFile(const std::string& owner, FileMode mode,
+                                        const std::string& title, const std::string& initial_name,
+                                        const FileFilter& filter, const std::string& initial_folder,
+                                        const std::string& default_extension)
+{
+    FileDialogRecord record{
+        owner, title, mode, initial_name, filter, initial_folder, default_extension, "", false};
+    if (files_.empty()) {
+        record.unanswered = true;
+    } else {
+        auto queued = std::move(files_.front());
+        files_.pop_front();
+        Wait(queued.after_ms);
+        record.result = std::move(queued.value);
+    }
+    file_dialogs_.push_back(record);
+    if (file_observer_)
+        file_observer_(record);
+    return record.result;
+}
+
+void ScriptedDialogs::ClearRecords()
+{
+    boxes_.clear();
+    file_dialogs_.clear();
+}
+
+void ScriptedDialogs::SetBoxObserver(std::function<void(const BoxRecord&)> observer)
+{
+    box_observer_ = std::move(observer);
+}
+
+void ScriptedDialogs::SetFileObserver(std::function<void(const FileDialogRecord&)> observer)
+{
+    file_observer_ = std::move(observer);
+}
+
+} // namespace tessaril
