@@ -1,0 +1,484 @@
+#include "store/SqliteStore.hxx"
+#include "store/StoreLocation.hxx"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+
+namespace tessaril
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr auto LM = Root::LocalMachine;
+constexpr auto CR = Root::ClassesRoot;
+constexpr const char* kTop = "SOFTWARE\\Mirelda\\Tessaril";
+constexpr const char* kJob1 = "SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job1";
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tessaril-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "store.db").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<SqliteStore> OpenStore(const std::string& path)
+    {
+        auto opened = SqliteStore::Open(path);
+        EXPECT_TRUE(opened) << opened.error;
+        return std::move(opened.store);
+    }
+    std::unique_ptr<SqliteStore> OpenStore() { return OpenStore(path_); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(StoreTest, KeepsEverythingAcrossClosingAndReopening)
+{
+    {
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        store->WriteValue(LM, kTop, "logevents", "no");
+        store->WriteValue(LM, kJob1, "jobname", "Morning show");
+        store->WriteValue(LM, kJob1, "", "default");
+        store->WriteValue(CR, "Winamp.SkinZip\\shell\\install\\command", "", "\"C:\\x\"");
+        store->CreateKey(LM, "SOFTWARE\\Empty\\Leaf");
+        store->WriteRawValue(LM, kTop, "dword", kNumberValue, std::string("\x01\0\0\0", 4));
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->ReadValue(LM, kTop, "logevents", "yes"), "no");
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "jobname", ""), "Morning show");
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "", ""), "default");
+    EXPECT_EQ(store->ReadValue(CR, "Winamp.SkinZip\\shell\\install\\command", "", ""), "\"C:\\x\"");
+    EXPECT_TRUE(store->KeyExists(LM, "SOFTWARE\\Empty\\Leaf"));
+    EXPECT_TRUE(store->ValueNames(LM, "SOFTWARE\\Empty\\Leaf").empty());
+    auto raw = store->ReadRawValue(LM, kTop, "dword");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, kNumberValue);
+    EXPECT_EQ(raw->data, std::string("\x01\0\0\0", 4));
+}
+
+TEST_F(StoreTest, TwoStoresOnOneFileSeeEachOthersWritesAtOnce)
+{
+    auto a = OpenStore();
+    auto b = OpenStore();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->ReadValue(LM, kTop, "lowcpu", "no"), "no");
+    a->WriteValue(LM, kTop, "lowcpu", "yes");
+    EXPECT_EQ(b->ReadValue(LM, kTop, "lowcpu", "no"), "yes");
+    b->WriteValue(LM, kTop, "lowcpu", "no");
+    EXPECT_EQ(a->ReadValue(LM, kTop, "lowcpu", "x"), "no");
+    a->DeleteValue(LM, kTop, "lowcpu");
+    EXPECT_EQ(b->ReadValue(LM, kTop, "lowcpu", "fallback"), "fallback");
+    b->WriteValue(LM, kJob1, "jobname", "x");
+    a->DeleteKey(LM, kJob1);
+    EXPECT_FALSE(b->KeyExists(LM, kJob1));
+}
+
+TEST_F(StoreTest, ReadValueFallsBackOnlyWhenThereIsNoText)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kTop, "empty", "");
+    store->WriteValue(LM, kTop, "text", "value");
+    store->WriteRawValue(LM, kTop, "binary", kBinaryValue, "abc");
+    store->WriteRawValue(LM, kTop, "number", kNumberValue, std::string("\x05\0\0\0", 4));
+    store->WriteRawValue(LM, kTop, "expand", kExpandTextValue, "%HOME%");
+
+    static constexpr struct {
+        const char* key;
+        const char* name;
+        const char* fallback;
+        const char* expected;
+    } cases[] = {
+        {kTop, "missing", "", ""},
+        {kTop, "missing", "yes", "yes"},
+        {"SOFTWARE\\Nowhere", "text", "", ""},
+        {"SOFTWARE\\Nowhere", "text", "no", "no"},
+        {kTop, "binary", "", ""},
+        {kTop, "binary", "fb", "fb"},
+        {kTop, "number", "0", "0"},
+        {kTop, "expand", "x", "x"},
+        {kTop, "empty", "yes", ""},
+        {kTop, "text", "yes", "value"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store->ReadValue(LM, c.key, c.name, c.fallback), c.expected)
+            << c.key << " / " << c.name << " / fallback \"" << c.fallback << "\"";
+}
+
+TEST_F(StoreTest, NamesCompareWithoutAsciiCaseAndKeepTheirFirstSpelling)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kJob1, "JobName", "first");
+    store->WriteValue(LM, "software\\MIRELDA\\tessaril\\JOBS\\job1", "JOBNAME", "second");
+    EXPECT_EQ(store->ReadValue(LM, "Software\\Mirelda\\Tessaril\\Jobs\\JOB1", "jobname", ""),
+              "second");
+    EXPECT_EQ(store->ValueNames(LM, kJob1), std::vector<std::string>{"JobName"});
+    EXPECT_EQ(store->SubkeyNames(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs"),
+              std::vector<std::string>{"Job1"});
+    EXPECT_EQ(store->SubkeyNames(LM, ""), std::vector<std::string>{"SOFTWARE"});
+
+    // Case folding is ASCII only: other letters are different names.
+    store->WriteValue(LM, kTop, "\xC3\xA9t\xC3\xA9", "lower"); // "été"
+    store->WriteValue(LM, kTop, "\xC3\x89T\xC3\x89", "upper"); // "ÉTÉ"
+    EXPECT_EQ(store->ReadValue(LM, kTop, "\xC3\xA9t\xC3\xA9", ""), "lower");
+    EXPECT_EQ(store->ReadValue(LM, kTop, "\xC3\x89T\xC3\x89", ""), "upper");
+}
+
+TEST_F(StoreTest, KeyPathsIgnoreEmptyPartsAndRootsAreSeparate)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, "A\\B", "v", "1");
+    for (const char* path : {"A\\B", "\\A\\B", "A\\B\\", "A\\\\B", "\\\\A\\B\\\\"})
+        EXPECT_EQ(store->ReadValue(LM, path, "v", "missing"), "1") << path;
+    EXPECT_EQ(store->ReadValue(LM, "A", "v", "missing"), "missing");
+    EXPECT_EQ(store->ReadValue(LM, "AB", "v", "missing"), "missing");
+    EXPECT_EQ(store->ReadValue(CR, "A\\B", "v", "missing"), "missing");
+    EXPECT_EQ(store->SubkeyNames(LM, "A"), std::vector<std::string>{"B"});
+
+    // The root itself holds values too, and is never deleted.
+    store->WriteValue(CR, "", "top", "t");
+    store->DeleteKey(CR, "\\");
+    EXPECT_EQ(store->ReadValue(CR, "", "top", ""), "t");
+}
+
+TEST_F(StoreTest, WriteValueCreatesEveryMissingKeyOnThePath)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(store->KeyExists(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs"));
+    store->WriteValue(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job7", "jobname", "n");
+    EXPECT_TRUE(store->KeyExists(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs"));
+    EXPECT_TRUE(store->KeyExists(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job7"));
+    EXPECT_TRUE(store->ValueNames(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs").empty());
+    EXPECT_EQ(store->ReadValue(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job7", "jobname", ""), "n");
+}
+
+TEST_F(StoreTest, StoredNulCutsTheTextOnReading)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    static const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {std::string("abc\0def", 7), "abc"},
+        {std::string("abc\0", 4), "abc"},
+        {std::string("\0abc", 4), ""},
+        {"line\r\nbreak \"quoted\" \\", "line\r\nbreak \"quoted\" \\"},
+    };
+    for (const auto& c : cases) {
+        store->WriteValue(LM, kTop, "v", c.stored);
+        EXPECT_EQ(store->ReadValue(LM, kTop, "v", "fallback"), c.read);
+        // What was written is kept whole; only reading as text cuts it.
+        EXPECT_EQ(store->ReadRawValue(LM, kTop, "v")->data, c.stored);
+    }
+}
+
+TEST_F(StoreTest, DeleteValueKeepsTheKeyAndOtherValues)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kJob1, "", "default");
+    store->WriteValue(LM, kJob1, "jobname", "n");
+    store->DeleteValue(LM, kJob1, "JOBNAME");
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "jobname", "gone"), "gone");
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "", ""), "default");
+    store->DeleteValue(LM, kJob1, "");
+    EXPECT_TRUE(store->KeyExists(LM, kJob1));
+    EXPECT_TRUE(store->ValueNames(LM, kJob1).empty());
+    // Deleting from a missing key creates nothing.
+    store->DeleteValue(LM, "SOFTWARE\\Nowhere", "x");
+    EXPECT_FALSE(store->KeyExists(LM, "SOFTWARE\\Nowhere"));
+}
+
+TEST_F(StoreTest, DeleteKeyRemovesOnlyAKeyWithoutSubkeys)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs", "jobno", "1");
+    store->WriteValue(LM, kJob1, "jobname", "n");
+
+    store->DeleteKey(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs");
+    EXPECT_EQ(store->ReadValue(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs", "jobno", ""), "1");
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "jobname", ""), "n");
+
+    store->DeleteKey(LM, "software\\mirelda\\tessaril\\jobs\\JOB1");
+    EXPECT_FALSE(store->KeyExists(LM, kJob1));
+    EXPECT_EQ(store->ReadValue(LM, kJob1, "jobname", "gone"), "gone");
+    EXPECT_TRUE(store->SubkeyNames(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs").empty());
+
+    // A new key of the same name starts empty.
+    store->CreateKey(LM, kJob1);
+    EXPECT_TRUE(store->ValueNames(LM, kJob1).empty());
+}
+
+TEST_F(StoreTest, NestedTransactionsLandOnlyWithTheOutermost)
+{
+    auto store = OpenStore();
+    auto other = OpenStore();
+    ASSERT_TRUE(store && other);
+    {
+        Transaction outer(*store);
+        store->WriteValue(LM, kTop, "outer", "1");
+        {
+            Transaction kept(*store);
+            store->WriteValue(LM, kTop, "kept", "1");
+            kept.Commit();
+        }
+        {
+            Transaction dropped(*store);
+            store->WriteValue(LM, kTop, "dropped", "1");
+            store->DeleteValue(LM, kTop, "outer");
+            EXPECT_EQ(store->ReadValue(LM, kTop, "outer", "gone"), "gone");
+        } // rolled back: not committed
+        EXPECT_EQ(store->ReadValue(LM, kTop, "outer", ""), "1");
+        EXPECT_EQ(store->ReadValue(LM, kTop, "dropped", "no"), "no");
+        // Nothing is seen outside before the outermost commit.
+        EXPECT_EQ(other->ReadValue(LM, kTop, "kept", "not yet"), "not yet");
+        outer.Commit();
+    }
+    EXPECT_EQ(other->ReadValue(LM, kTop, "outer", ""), "1");
+    EXPECT_EQ(other->ReadValue(LM, kTop, "kept", ""), "1");
+    EXPECT_EQ(other->ReadValue(LM, kTop, "dropped", "no"), "no");
+
+    {
+        Transaction outer(*store);
+        store->WriteValue(LM, kTop, "later", "1");
+        Transaction inner(*store);
+        store->DeleteKey(LM, kTop); // has no subkeys: goes with its values
+        inner.Commit();
+    } // outer rolled back: the inner commit goes with it
+    EXPECT_EQ(other->ReadValue(LM, kTop, "later", "no"), "no");
+    EXPECT_EQ(other->ReadValue(LM, kTop, "kept", ""), "1");
+}
+
+// A raw connection holding the write lock stands for another process in the middle of a write.
+class Locker
+{
+public:
+    explicit Locker(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Locker()
+    {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST_F(StoreTest, FailedWritesLeaveTheStoreAsItWas)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kTop, "v", "before");
+    {
+        Locker lock(path_);
+        ASSERT_TRUE(lock.Locked());
+        store->WriteValue(LM, "SOFTWARE\\New\\Key", "v", "x");
+        store->WriteValue(LM, kTop, "v", "after");
+        store->BeginTransaction();
+        store->WriteValue(LM, kTop, "v", "in transaction");
+        EXPECT_FALSE(store->CommitTransactionChecked());
+    }
+    EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "before");
+    EXPECT_FALSE(store->KeyExists(LM, "SOFTWARE\\New"));
+    // The store works again once the other writer is done.
+    store->WriteValue(LM, kTop, "v", "after");
+    EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "after");
+}
+
+TEST_F(StoreTest, CreatesAPrivateFileAndFolders)
+{
+    std::string path = (dir_ / "config" / "tessaril" / "store.db").string();
+    auto store = OpenStore(path);
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kTop, "v", "1"); // brings the -wal and -shm files
+    for (const auto& file : {path, path + "-wal", path + "-shm"}) {
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+    }
+    for (const auto& folder : {dir_ / "config", dir_ / "config" / "tessaril"}) {
+        struct stat info {
+        };
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    // Nothing of the creation is left beside the store.
+    for (const auto& entry : fs::directory_iterator(dir_ / "config" / "tessaril"))
+        EXPECT_EQ(entry.path().filename().string().rfind("store.db", 0), 0u) << entry.path();
+}
+
+std::string ForeignDatabase(const fs::path& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES('a');", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(db);
+    return FileBytes(path);
+}
+
+// A real store, large enough to span many pages, with one page in the middle overwritten.
+std::string CorruptedStore(const fs::path& path)
+{
+    {
+        auto opened = SqliteStore::Open(path.string());
+        Transaction t(*opened.store);
+        for (int i = 0; i < 2000; ++i)
+            opened.store->WriteValue(LM, "SOFTWARE\\Jobs\\Job" + std::to_string(i), "jobname",
+                                     std::string(40, 'x'));
+        t.Commit();
+    }
+    std::string bytes = FileBytes(path);
+    const std::size_t page = 4096;
+    EXPECT_GT(bytes.size(), 20 * page);
+    for (std::size_t i = 10 * page; i < 11 * page; ++i)
+        bytes[i] = static_cast<char>(0xA5);
+    WriteBytes(path, bytes);
+    return bytes;
+}
+
+TEST_F(StoreTest, AnExistingFileThatIsNoGoodStoreIsRefusedAndLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::string (*make)(const fs::path&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const fs::path& p) {
+             std::string bytes = "this is not a database\n" + std::string(5000, '\x7f');
+             WriteBytes(p, bytes);
+             return bytes;
+         },
+         "is not a database"},
+        {"empty file",
+         [](const fs::path& p) {
+             WriteBytes(p, "");
+             return std::string();
+         },
+         "is not a Tessaril settings store"},
+        {"other program's database", ForeignDatabase, "is not a Tessaril settings store"},
+        {"corrupted page", CorruptedStore, "is damaged"},
+    };
+    for (const auto& c : cases) {
+        fs::path path = dir_ / (std::string(c.what) + ".db");
+        std::string bytes = c.make(path);
+        auto opened = SqliteStore::Open(path.string());
+        EXPECT_FALSE(opened) << c.what;
+        EXPECT_NE(opened.error.find(path.string()), std::string::npos) << opened.error;
+        EXPECT_NE(opened.error.find(c.says), std::string::npos) << opened.error;
+        EXPECT_EQ(FileBytes(path), bytes) << c.what;
+        EXPECT_FALSE(fs::exists(path.string() + "-wal")) << c.what;
+    }
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeWrittenIsRefused)
+{
+    {
+        OpenStore();
+    }
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write to any file";
+    ::chmod(path_.c_str(), 0400);
+    auto opened = SqliteStore::Open(path_);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.error.find(path_), std::string::npos) << opened.error;
+}
+
+TEST_F(StoreTest, AFolderInPlaceOfTheStoreIsRefused)
+{
+    fs::create_directory(path_);
+    auto opened = SqliteStore::Open(path_);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.error.find(path_), std::string::npos) << opened.error;
+}
+
+// Restores an environment variable when the test is done with it.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreLocationTest, FollowsXdgConfigHomeElseHome)
+{
+    static constexpr struct {
+        const char* xdg;
+        const char* expected;
+    } cases[] = {
+        {"/xdg/config", "/xdg/config/tessaril/store.db"},
+        {"/xdg/config/", "/xdg/config/tessaril/store.db"},
+        {nullptr, "/home/dj/.config/tessaril/store.db"},
+        {"", "/home/dj/.config/tessaril/store.db"},
+        {"relative/config", "/home/dj/.config/tessaril/store.db"},
+    };
+    ScopedEnv home("HOME", "/home/dj");
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        EXPECT_EQ(DefaultStorePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+} // namespace
+} // namespace tessaril
