@@ -1,0 +1,205 @@
+// The state of one control of a window, as plain values. The engine and the window handlers
+// write it; the Qt views render it and tessaril-sim reads and sets it by name. Every control
+// offers Text()/SetText(), which is what a script compares: a line's or box's text, a button's
+// or menu item's caption, a state field's value, a check box's "1"/"0", a list's lines.
+// No Qt, no store, no clock here. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaril
+{
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kDarkRed{192, 0, 0};
+
+enum class ControlKind { Field, Label, Button, MenuItem, CheckBox, OptionButton, EntryBox, List };
+
+class Control
+{
+public:
+    virtual ~Control() = default;
+
+    ControlKind Kind() const { return kind_; }
+
+    virtual std::string Text() const = 0;
+    virtual void SetText(std::string_view text) = 0;
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible) { visible_ = visible; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+protected:
+    explicit Control(ControlKind kind, bool visible = true) : kind_(kind), visible_(visible) {}
+    Control(const Control&) = default;
+    Control& operator=(const Control&) = default;
+
+private:
+    ControlKind kind_;
+    bool visible_;
+    bool enabled_ = true;
+};
+
+// A hidden state field of a window ("nextjob", "reset", "enabjobs"): text only.
+class Field : public Control
+{
+public:
+    explicit Field(std::string_view text = {}) : Control(ControlKind::Field), text_(text) {}
+    std::string Text() const override { return text_; }
+    void SetText(std::string_view text) override { text_ = text; }
+    bool operator==(std::string_view text) const { return text_ == text; }
+
+private:
+    std::string text_;
+};
+
+// A text line ("lbl..." and the notice lines), with its text colour.
+class Label : public Control
+{
+public:
+    explicit Label(std::string_view text = {}, bool visible = true)
+        : Control(ControlKind::Label, visible), text_(text)
+    {
+    }
+    std::string Text() const override { return text_; }
+    void SetText(std::string_view text) override { text_ = text; }
+    Rgb Colour() const { return colour_; }
+    void SetColour(Rgb colour) { colour_ = colour; }
+
+private:
+    std::string text_;
+    Rgb colour_ = kBlack;
+};
+
+// A push button; Text() is its caption.
+class Button : public Control
+{
+public:
+    explicit Button(std::string_view caption = {}, bool visible = true)
+        : Control(ControlKind::Button, visible), caption_(caption)
+    {
+    }
+    std::string Text() const override { return caption_; }
+    void SetText(std::string_view caption) override { caption_ = caption; }
+
+private:
+    std::string caption_;
+};
+
+// A menu item; Text() is its caption, access-key "&" included ("&Disable Scheduler").
+class MenuItem : public Control
+{
+public:
+    explicit MenuItem(std::string_view caption = {})
+        : Control(ControlKind::MenuItem), caption_(caption)
+    {
+    }
+    std::string Text() const override { return caption_; }
+    void SetText(std::string_view caption) override { caption_ = caption; }
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked) { checked_ = checked; }
+
+private:
+    std::string caption_;
+    bool checked_ = false;
+};
+
+// A check box or an option button: Text() is "1" when ticked, "0" when clear, as scripts set
+// it; the caption is separate.
+class Toggle : public Control
+{
+public:
+    std::string Text() const override { return checked_ ? "1" : "0"; }
+    // "1" ticks, anything else clears.
+    void SetText(std::string_view text) override { checked_ = text == "1"; }
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked) { checked_ = checked; }
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string_view caption) { caption_ = caption; }
+
+protected:
+    Toggle(ControlKind kind, std::string_view caption) : Control(kind), caption_(caption) {}
+
+private:
+    std::string caption_;
+    bool checked_ = false;
+};
+
+class CheckBox : public Toggle
+{
+public:
+    explicit CheckBox(std::string_view caption = {}) : Toggle(ControlKind::CheckBox, caption) {}
+};
+
+class OptionButton : public Toggle
+{
+public:
+    explicit OptionButton(std::string_view caption = {})
+        : Toggle(ControlKind::OptionButton, caption)
+    {
+    }
+};
+
+// An entry box ("txt...", "Text1"). A refused entry may be shown red.
+class EntryBox : public Control
+{
+public:
+    explicit EntryBox(std::string_view text = {}) : Control(ControlKind::EntryBox), text_(text) {}
+    std::string Text() const override { return text_; }
+    void SetText(std::string_view text) override { text_ = text; }
+    Rgb BackColour() const { return back_colour_; }
+    void SetBackColour(Rgb colour) { back_colour_ = colour; }
+
+private:
+    std::string text_;
+    Rgb back_colour_{255, 255, 255};
+};
+
+// A multi-select list. Line i (from 0) stands for item i + 1 wherever a list maps lines to
+// numbered records, so the lines are kept exactly in the order they were added.
+class ListBox : public Control
+{
+public:
+    ListBox() : Control(ControlKind::List) {}
+
+    // The lines joined with "\n"; SetText replaces the lines by the text split at "\n".
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+    int Count() const { return static_cast<int>(lines_.size()); }
+    void Clear();
+    void AddLine(std::string_view line);
+    // Replaces all lines; clears the selection and the current line.
+    void SetLines(std::vector<std::string> lines);
+
+    bool Selected(int index) const;
+    // Out-of-range indexes are ignored.
+    void SetSelected(int index, bool selected);
+    void ClearSelection();
+    // Indexes of the selected lines, rising.
+    std::vector<int> SelectedIndexes() const;
+
+    // The line with the focus, -1 when none.
+    int Current() const { return current_; }
+    // Out of range sets none (-1).
+    void SetCurrent(int index);
+
+private:
+    std::vector<std::string> lines_;
+    std::vector<bool> selected_;
+    int current_ = -1;
+};
+
+} // namespace tessaril

@@ -1,0 +1,27 @@
+#include "windows/state/JobsWindowState.hxx"
+
+namespace tessaril
+{
+
+JobsWindowState::JobsWindowState() : MainWindowState("main")
+{
+    lblcountdown.SetText("Running job 5 in :");
+    lblothertimers.SetText("Next Jingle runs in : 00:00:00 | Next HVR Song runs in : 00:00:00");
+    lblwait.SetText("Deleting jobs ...");
+    Command6.SetText("Run job");
+
+    Register("lblnextjob", lblnextjob);
+    Register("lbljobdatetime", lbljobdatetime);
+    Register("nextjob", nextjob);
+    Register("nextjobtime", nextjobtime);
+    Register("reset", reset);
+    Register("enabjobs", enabjobs);
+    Register("lbltitle", lbltitle);
+    Register("curttl", curttl);
+    Register("lbljngcnt", lbljngcnt);
+    Register("lblhvrcnt", lblhvrcnt);
+    Register("silencedet", silencedet);
+    Register("autostart", autostart);
+}
+
+} // namespace tessaril

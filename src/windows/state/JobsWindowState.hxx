@@ -1,0 +1,39 @@
+// The Jobs window ("main"): the home window, owner of the scheduler's run-time state fields.
+#pragma once
+
+#include "windows/state/MainWindowState.hxx"
+
+namespace tessaril
+{
+
+class JobsWindowState : public MainWindowState
+{
+public:
+    JobsWindowState();
+
+    // Status frame lines of this window.
+    Label lblnextjob{"Next job to be run :"};
+    Label lbljobdatetime;
+
+    // The job that runs next today ("0": none left today; "" while loading or with no jobs)
+    // and its time "HH:mm:ss".
+    Field nextjob;
+    Field nextjobtime;
+    // The reload request: "reset" when set.
+    Field reset;
+    // The jobs switch: "" on, "stop" off (any other stored text is kept as read).
+    Field enabjobs;
+    // When the next jingle and the next HVR song fall due, "HH:mm:ss".
+    Field lbljngcnt;
+    Field lblhvrcnt;
+    // The now-playing line saved when a cue starts.
+    Field lbltitle;
+    // The now-playing line as it was when the current scheduler pass began.
+    Field curttl;
+    // The watchdogs' settings as they stand now: seconds of silence before play is started
+    // again ("" off), and "yes" to relaunch a vanished player. A shutdown job empties both.
+    Field silencedet;
+    Field autostart;
+};
+
+} // namespace tessaril

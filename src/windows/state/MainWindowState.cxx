@@ -1,0 +1,30 @@
+#include "windows/state/MainWindowState.hxx"
+
+namespace tessaril
+{
+
+MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
+{
+    Register("lblplay", lblplay);
+    Register("lblpos", lblpos);
+    Register("lbltime", lbltime);
+    Register("lbldate", lbldate);
+    Register("lbljobstatus", lbljobstatus);
+    Register("lblcountdown", lblcountdown);
+    Register("lblothertimers", lblothertimers);
+    Register("Label3", Label3);
+    Register("Label4", Label4);
+    Register("lbltimer", lbltimer);
+    Register("cancelshutdown", cancelshutdown);
+    Register("lblwait", lblwait);
+    Command12.SetEnabled(false);
+    Register("Command6", Command6);
+    Register("Command12", Command12);
+    Register("mnuviewlog", mnuviewlog);
+    Register("Command3", Command3);
+    Register("Command4", Command4);
+    Register("Command5", Command5);
+    Register("List1", List1);
+}
+
+} // namespace tessaril

@@ -1,0 +1,61 @@
+// What the three main windows (Jobs, Jingles, Heavy Rotation) have in common: the status frame
+// lines that are always written to all three, the switch buttons and the job list or item
+// list. Each window adds its own controls in its own class.
+#pragma once
+
+#include "windows/state/WindowState.hxx"
+
+namespace tessaril
+{
+
+// Every main window is given this outer size when it loads or is switched to.
+inline constexpr double kMainWindowWidth = 10815;
+inline constexpr double kMainWindowHeight = 7995;
+
+class MainWindowState : public WindowState
+{
+public:
+    // Now playing and position; the Jobs window's lblplay is the record of the player's state.
+    Label lblplay;
+    Label lblpos{"Played : 00:00 Remaining : 00:00"};
+    // Clock and date.
+    Label lbltime;
+    Label lbldate;
+    // The scheduler switches, shown by UpdateStatusLine.
+    Label lbljobstatus{"Jobs : ON Jingles : ON Heavy Rotation : ON"};
+    // The countdown of this window's own part; lblothertimers those of the other two parts.
+    Label lblcountdown;
+    Label lblothertimers;
+    // Notice lines shown over the next-item and countdown lines while something runs.
+    Label Label3{"", false};
+    Label Label4{"", false};
+    // Watchdog and shutdown banner, and the button that stops a countdown.
+    Label lbltimer{"", false};
+    Button cancelshutdown{"Cancel", false};
+    // Busy notice over the list while deleting or exporting, and where it stands (twips); the
+    // commands that show it move it there first.
+    Label lblwait{"", false};
+    WindowGeometry lblwait_geometry{0, 0, 2580, 360, false};
+
+    // Run button: "Run job", "Run jingle", "Run song".
+    Button Command6;
+    // Leaves live-feed mode; enabled only while the mode is on.
+    Button Command12{"Stop live feed"};
+    // Opens the log; disabled at startup until something has been logged.
+    MenuItem mnuviewlog{"&View log"};
+
+    // Switch buttons: jobs, jingles, heavy rotation.
+    Button Command3{"Jobs : OFF"};
+    Button Command4{"Jingles : OFF"};
+    Button Command5{"HVR : OFF"};
+
+    // The job list (Jobs window) or the item list (rotation windows): line i is record i + 1.
+    ListBox List1;
+
+    WindowGeometry geometry{0, 0, kMainWindowWidth, kMainWindowHeight, false};
+
+protected:
+    explicit MainWindowState(std::string_view name);
+};
+
+} // namespace tessaril

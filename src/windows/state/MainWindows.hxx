@@ -1,0 +1,63 @@
+// The three main windows and the notification-area menu, owned together because many lines are
+// always written to all three windows (now playing, position, clock, date, countdowns, banner,
+// status line, notice lines, switch buttons).
+#pragma once
+
+#include "windows/state/JobsWindowState.hxx"
+#include "windows/state/RotationWindowState.hxx"
+#include "windows/state/SplashState.hxx"
+#include "windows/state/TrayMenuState.hxx"
+
+#include <array>
+#include <string_view>
+
+namespace tessaril
+{
+
+class MainWindows
+{
+public:
+    MainWindows() = default;
+    MainWindows(const MainWindows&) = delete;
+    MainWindows& operator=(const MainWindows&) = delete;
+
+    JobsWindowState jobs;
+    RotationWindowState jingles{RotationKind::Jingles};
+    RotationWindowState hvr{RotationKind::Songs};
+    TrayMenuState tray;
+    // The startup window, shown while the program starts.
+    SplashState splash;
+
+    // Jobs, Jingles, Heavy Rotation: the order in which shared lines are written unless a
+    // caller needs another.
+    std::array<MainWindowState*, 3> Main() { return {&jobs, &jingles, &hvr}; }
+
+    RotationWindowState& Rotation(RotationKind kind)
+    {
+        return kind == RotationKind::Jingles ? jingles : hvr;
+    }
+
+    // A window by its name ("main", "jingles", "hvr", "tray", "splash"); nullptr for any other
+    // name.
+    WindowState* Find(std::string_view window_name);
+
+    // The same text, or caption, on that control of all three main windows.
+    template <class C> void SetOnAll(C MainWindowState::*control, std::string_view text)
+    {
+        for (MainWindowState* w : Main())
+            (w->*control).SetText(text);
+    }
+    template <class C> void SetVisibleOnAll(C MainWindowState::*control, bool visible)
+    {
+        for (MainWindowState* w : Main())
+            (w->*control).SetVisible(visible);
+    }
+};
+
+// The status line of all three windows and the mnudis caption, from the three switch fields.
+void UpdateStatusLine(MainWindows& windows);
+
+// Asks for the job calendar to be rebuilt on the next scheduler pass.
+void RequestReload(MainWindows& windows);
+
+} // namespace tessaril

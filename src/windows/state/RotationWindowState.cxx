@@ -1,0 +1,30 @@
+#include "windows/state/RotationWindowState.hxx"
+
+namespace tessaril
+{
+
+RotationWindowState::RotationWindowState(RotationKind kind)
+    : MainWindowState(kind == RotationKind::Jingles ? "jingles" : "hvr"), kind_(kind)
+{
+    const bool jingles = kind == RotationKind::Jingles;
+    if (jingles)
+        lblcountdown.SetText("Running jingle x in :");
+    lblwait.SetText(jingles ? "Deleting jingles ..." : "Deleting songs ...");
+
+    Command6.SetText(jingles ? "Run jingle" : "Run song");
+    interval_line.SetText(jingles ? "Playing a jingle every 0 minutes."
+                                  : "Playing a song every 0 minutes.");
+    Check2.SetCaption(jingles ? "Cue jingles" : "Cue songs");
+    butrandomize.SetText(jingles ? "Choose next jingle" : "Choose next song");
+
+    Register(jingles ? "enabjingles" : "enabhvr", switch_field);
+    Register(jingles ? "nextjng" : "nextsong", next_field);
+    Register(jingles ? "lbljingint" : "lblhvrint", interval_line);
+    next_line.SetText(jingles ? "Next jingle to be run :" : "Next song to be run :");
+    Register(jingles ? "lblnextjng" : "lblnextsong", next_line);
+    Register("Check1", Check1);
+    Register("Check2", Check2);
+    Register("butrandomize", butrandomize);
+}
+
+} // namespace tessaril

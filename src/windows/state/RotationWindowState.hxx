@@ -1,0 +1,39 @@
+// The Jingles window ("jingles") and the Heavy Rotation window ("hvr"): one design, two
+// instances. Members that differ by window only in their name have a neutral member name here
+// and are registered under each window's own name (switch_field is "enabjingles" on the
+// Jingles window and "enabhvr" on the Heavy Rotation window).
+#pragma once
+
+#include "windows/state/MainWindowState.hxx"
+
+namespace tessaril
+{
+
+enum class RotationKind { Jingles, Songs };
+
+class RotationWindowState : public MainWindowState
+{
+public:
+    explicit RotationWindowState(RotationKind kind);
+
+    RotationKind Kind() const { return kind_; }
+
+    // The list's switch ("enabjingles" / "enabhvr"): "" on, "stop" off.
+    Field switch_field;
+    // The item chosen to go on air next, its number as text ("nextjng" / "nextsong").
+    Field next_field;
+    // The interval in whole minutes ("lbljingint" / "lblhvrint").
+    Label interval_line;
+    // What goes on air next, or why nothing does ("lblnextjng" / "lblnextsong").
+    Label next_line;
+    // Shuffle: random choice of the next item; Cue: inserts wait for the song on air to end.
+    CheckBox Check1{"Shuffle"};
+    CheckBox Check2;
+    // Chooses the next item ("Choose next jingle" / "Choose next song", "Randomize" shuffled).
+    Button butrandomize;
+
+private:
+    RotationKind kind_;
+};
+
+} // namespace tessaril

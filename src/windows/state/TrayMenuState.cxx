@@ -1,0 +1,12 @@
+#include "windows/state/TrayMenuState.hxx"
+
+namespace tessaril
+{
+
+TrayMenuState::TrayMenuState() : WindowState("tray")
+{
+    Register("mnurest", mnurest);
+    Register("mnudis", mnudis);
+}
+
+} // namespace tessaril

@@ -1,0 +1,154 @@
+#include "windows/state/MainWindows.hxx"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tessaril
+{
+namespace
+{
+
+TEST(WindowState, ControlsAreFoundByWindowAndName)
+{
+    MainWindows w;
+    w.jobs.nextjob.SetText("3");
+    w.jingles.switch_field.SetText("stop");
+    w.hvr.List1.SetLines({"1. C:\\a.mp3", "2. C:\\b.mp3"});
+
+    static const struct {
+        const char* window;
+        const char* control;
+        const char* text;
+    } cases[] = {
+        {"main", "nextjob", "3"},
+        {"MAIN", "NextJob", "3"},
+        {"main", "lblnextjob", "Next job to be run :"},
+        {"main", "lblwait", "Deleting jobs ..."},
+        {"jingles", "enabjingles", "stop"},
+        {"jingles", "lblwait", "Deleting jingles ..."},
+        {"hvr", "enabhvr", ""},
+        {"hvr", "List1", "1. C:\\a.mp3\n2. C:\\b.mp3"},
+        {"tray", "mnudis", "&Disable Scheduler"},
+        {"main", "Command3", "Jobs : OFF"},
+        // Found by caption, as a script writes it.
+        {"hvr", "HVR : OFF", "HVR : OFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.control);
+        WindowState* window = w.Find(c.window);
+        ASSERT_NE(window, nullptr);
+        Control* control = window->Find(c.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Text(), c.text);
+    }
+
+    // Each window has only its own fields.
+    EXPECT_EQ(w.jingles.Find("enabhvr"), nullptr);
+    EXPECT_EQ(w.hvr.Find("enabjingles"), nullptr);
+    EXPECT_EQ(w.jingles.Find("nextjob"), nullptr);
+    EXPECT_EQ(w.jobs.Find("no such control"), nullptr);
+    EXPECT_EQ(w.Find("editjob"), nullptr);
+
+    // Setting by name reaches the member.
+    w.Find("main")->Find("reset")->SetText("reset");
+    EXPECT_EQ(w.jobs.reset.Text(), "reset");
+}
+
+TEST(WindowState, EveryNameIsRegisteredOnce)
+{
+    MainWindows w;
+    for (WindowState* window :
+         {static_cast<WindowState*>(&w.jobs), static_cast<WindowState*>(&w.jingles),
+          static_cast<WindowState*>(&w.hvr), static_cast<WindowState*>(&w.tray)}) {
+        const auto names = window->Names();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(window->Find(names[i]), window->Find(std::string(names[i])));
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_NE(names[i], names[j]) << window->Name();
+        }
+    }
+}
+
+TEST(WindowState, SharedLinesGoToAllThreeMainWindows)
+{
+    MainWindows w;
+    w.SetOnAll(&MainWindowState::Command4, "Jingles : ON");
+    w.SetVisibleOnAll(&MainWindowState::Label3, true);
+    for (MainWindowState* m : w.Main()) {
+        EXPECT_EQ(m->Command4.Text(), "Jingles : ON") << m->Name();
+        EXPECT_TRUE(m->Label3.Visible()) << m->Name();
+    }
+    EXPECT_EQ(w.Main()[0]->Name(), "main");
+    EXPECT_EQ(w.Main()[1]->Name(), "jingles");
+    EXPECT_EQ(w.Main()[2]->Name(), "hvr");
+    EXPECT_EQ(&w.Rotation(RotationKind::Songs), &w.hvr);
+}
+
+TEST(WindowState, ListSelectionFollowsTheLines)
+{
+    ListBox list;
+    list.SetText("a\nb\nc");
+    EXPECT_EQ(list.Count(), 3);
+    list.SetSelected(2, true);
+    list.SetSelected(0, true);
+    list.SetSelected(7, true); // no such line
+    list.SetSelected(-1, true);
+    EXPECT_EQ(list.SelectedIndexes(), (std::vector<int>{0, 2}));
+    list.SetCurrent(5);
+    EXPECT_EQ(list.Current(), -1);
+    list.SetCurrent(1);
+    EXPECT_EQ(list.Current(), 1);
+
+    list.AddLine("d");
+    EXPECT_FALSE(list.Selected(3));
+    list.SetLines({"x"});
+    EXPECT_TRUE(list.SelectedIndexes().empty());
+    EXPECT_EQ(list.Current(), -1);
+    list.SetText("");
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(StatusLine, ShowsTheThreeSwitches)
+{
+    static const struct {
+        const char* jobs;
+        const char* jingles;
+        const char* hvr;
+        const char* line;
+        bool active;
+    } cases[] = {
+        {"", "", "", "Jobs: ON | Jingles: ON | Heavy Rotation: ON", true},
+        {"stop", "stop", "stop", "Jobs: OFF | Jingles: OFF | Heavy Rotation: OFF", false},
+        {"", "stop", "", "Jobs: ON | Jingles: OFF | Heavy Rotation: ON", true},
+        {"stop", "stop", "", "Jobs: OFF | Jingles: OFF | Heavy Rotation: ON", true},
+        // A stored switch text other than yes/no shows no word and does not count as on.
+        {"YES", "stop", "stop", "Jobs:  | Jingles: OFF | Heavy Rotation: OFF", false},
+        {"YES", "", "stop", "Jobs:  | Jingles: ON | Heavy Rotation: OFF", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        MainWindows w;
+        w.jobs.enabjobs.SetText(c.jobs);
+        w.jingles.switch_field.SetText(c.jingles);
+        w.hvr.switch_field.SetText(c.hvr);
+        UpdateStatusLine(w);
+        for (MainWindowState* m : w.Main()) {
+            EXPECT_EQ(m->lbljobstatus.Text(), c.line) << m->Name();
+            EXPECT_EQ(m->lbljobstatus.Colour(), c.active ? (Rgb{192, 0, 0}) : (Rgb{0, 0, 0}));
+        }
+        EXPECT_EQ(w.tray.mnudis.Text(), c.active ? "&Disable Scheduler" : "&Enable Scheduler");
+    }
+}
+
+TEST(StatusLine, RequestReloadSetsOnlyTheRequest)
+{
+    MainWindows w;
+    w.jobs.nextjob.SetText("4");
+    RequestReload(w);
+    EXPECT_EQ(w.jobs.reset.Text(), "reset");
+    EXPECT_EQ(w.jobs.nextjob.Text(), "4");
+}
+
+} // namespace
+} // namespace tessaril
