@@ -1,0 +1,72 @@
+#include "log/EventLog.hxx"
+
+#include "base/Text.hxx"
+#include "base/TextFile.hxx"
+#include "base/Time.hxx"
+#include "store/RootKeys.hxx"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace tessaril
+{
+
+namespace
+{
+
+// The file's length in bytes; nothing when it is missing or cannot be asked.
+std::optional<double> FileLength(const std::string& utf8_path)
+{
+    std::error_code error;
+    const auto length =
+        std::filesystem::file_size(std::u8string(utf8_path.begin(), utf8_path.end()), error);
+    if (error)
+        return std::nullopt;
+    return static_cast<double>(length);
+}
+
+} // namespace
+
+std::string LogLine(const DateTime& when, std::string_view text, bool ok)
+{
+    std::string line = FormatDate(when.date);
+    line += " | ";
+    line += FormatTime(when.time);
+    line += ok ? " | OK " : " | FAILED ";
+    line += text;
+    return line;
+}
+
+EventLog::EventLog(Store& store, Clock& clock, std::function<std::string()> log_path,
+                   std::function<void()> written)
+    : store_(store), clock_(clock), log_path_(std::move(log_path)), written_(std::move(written))
+{
+}
+
+void EventLog::LogEvent(std::string_view text, bool ok)
+{
+    if (text.empty())
+        return;
+    const std::string path = log_path_ ? log_path_() : std::string();
+
+    // One line at most per event: a log far over a lowered limit shrinks a line at a time
+    // instead of stalling the scheduler on one long rewrite.
+    const double kilobytes = LeadingNumber(
+        store_.ReadValue(Root::LocalMachine, keys::kTessaril, keys::root::kTrimlog, "0"));
+    if (kilobytes != 0 && !path.empty()) {
+        const double limit = std::round(kilobytes * 1024);
+        const std::optional<double> length = FileLength(path);
+        if (length && *length > limit)
+            DropFirstLine(path);
+    }
+
+    if (!path.empty())
+        AppendLine(path, LogLine(clock_.Now(), text, ok));
+
+    if (written_)
+        written_();
+}
+
+} // namespace tessaril
