@@ -1,0 +1,349 @@
+#include "rotation/InsertPlayback.hxx"
+
+#include "base/TextFile.hxx"
+#include "platform/FileSystem.hxx"
+#include "rotation/RotationDisplay.hxx"
+#include "sim/ScriptedDialogs.hxx"
+#include "sim/SimulatedPlayer.hxx"
+#include "sim/VirtualTime.hxx"
+#include "store/SqliteStore.hxx"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaril
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+constexpr auto LM = Root::LocalMachine;
+
+class InsertPlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tessaril-insert-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directory(dir_ / "player");
+        fs::create_directory(dir_ / "music");
+        folder_ = (dir_ / "player").string() + "/";
+        auto opened = SqliteStore::Open((dir_ / "store.db").string());
+        ASSERT_TRUE(opened) << opened.error;
+        store_ = std::move(opened.store);
+        player_ = std::make_unique<SimulatedPlayer>([this] { return std::llround(time_.NowMs()); },
+                                                    folder_);
+        player_->SetEventLoop(&time_);
+        // A player that takes its time to write its playlist, as a real one does.
+        player_->SetWritePlaylistDelayMs(700);
+        next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
+        insert_ = std::make_unique<InsertPlayback>(*store_, time_, *player_, dialogs_, windows_,
+                                                   *next_, [this] { return folder_; });
+    }
+    void TearDown() override
+    {
+        insert_.reset();
+        next_.reset();
+        player_.reset();
+        store_.reset();
+        fs::remove_all(dir_);
+    }
+
+    // An audio file that exists, declared to the player with its length.
+    std::string Music(const std::string& name, double seconds = 30)
+    {
+        const std::string path = (dir_ / "music" / name).string();
+        EXPECT_TRUE(ReplaceFileContents(path, "audio"));
+        player_->DeclareFile(path, seconds, "", name);
+        return path;
+    }
+
+    // The player's own programme: ten entries, the first on air.
+    Lines StartProgramme()
+    {
+        Lines entries;
+        for (int n = 1; n <= 10; ++n) {
+            entries.push_back("/programme/song" + std::to_string(n) + ".mp3");
+            player_->UserAdd(entries.back());
+        }
+        player_->UserPlay();
+        time_.Run(5000);
+        player_->ClearCommands();
+        return entries;
+    }
+
+    long Count(const std::string& command)
+    {
+        const auto& commands = player_->Commands();
+        return std::count(commands.begin(), commands.end(), command);
+    }
+
+    fs::path dir_;
+    std::string folder_;
+    VirtualTime time_; // 09:00:00
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<SimulatedPlayer> player_;
+    MainWindows windows_;
+    RandomNumbers random_{1};
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<NextItem> next_;
+    std::unique_ptr<InsertPlayback> insert_;
+};
+
+TEST_F(InsertPlaybackTest, TheItemPlaysAndThePlayersOwnEntriesComeBackBehindIt)
+{
+    // The player writes its playlist at once, or some time after the request: then it is asked
+    // again every half second, and requests still pending while the list is emptied must not
+    // cost the programme.
+    const struct {
+        long long write_delay_ms;
+        long requests;
+    } cases[] = {{0, 1}, {200, 2}, {700, 3}};
+    const std::string jingle = Music("jingle.mp3", 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write_delay_ms);
+        player_->SetWritePlaylistDelayMs(c.write_delay_ms);
+        const Lines programme = StartProgramme();
+        int ticks = 0;
+        auto timer = time_.CreateTimer([&] { ++ticks; });
+        timer->SetInterval(100);
+        timer->Start();
+        const double started = time_.NowMs();
+
+        EXPECT_TRUE(insert_->PlayInsert(jingle));
+
+        EXPECT_EQ(player_->OnAir(), jingle);
+        EXPECT_EQ(player_->PlayState(), 1);
+        EXPECT_EQ(player_->Entries(), programme);
+        EXPECT_EQ(Count("WritePlaylist"), c.requests);
+        EXPECT_EQ(Count("AddFile " + jingle), 1);
+        EXPECT_EQ(player_->Commands().back(), "AddFile " + folder_ + "winamp.m3u");
+        const double took = time_.NowMs() - started;
+        EXPECT_GE(took, 500.0 * (c.requests - 1) + 400);
+        // Timers went on running through the waits.
+        EXPECT_GE(ticks, static_cast<int>(took / 100) - 1);
+        timer->Stop();
+
+        // When the item ends the player goes on with its own programme.
+        time_.Run(13'000);
+        ASSERT_TRUE(player_->OnAir());
+        EXPECT_NE(std::find(programme.begin(), programme.end(), *player_->OnAir()),
+                  programme.end());
+        EXPECT_EQ(player_->Entries(), programme);
+
+        player_->UserClear();
+        player_->UserStop();
+        fs::remove(folder_ + "winamp.m3u");
+    }
+}
+
+TEST_F(InsertPlaybackTest, APlaylistFileLeftFromAnEarlierSaveIsNotWaitedFor)
+{
+    const Lines programme = StartProgramme();
+    ASSERT_TRUE(ReplaceFileContents(folder_ + "winamp.m3u", "#EXTM3U\r\n/old/saved.mp3\r\n"));
+    const std::string song = Music("song.mp3");
+
+    EXPECT_TRUE(insert_->PlayInsert(song));
+    EXPECT_EQ(Count("WritePlaylist"), 1);
+    EXPECT_EQ(player_->OnAir(), song);
+    // The old file is what was handed back; the player's own answer came too late for it.
+    EXPECT_EQ(player_->Entries(), Lines{"/old/saved.mp3"});
+}
+
+TEST_F(InsertPlaybackTest, WithoutASavedPlaylistNothingIsPlayedAndTheHvrCountdownRestarts)
+{
+    const Lines programme = StartProgramme();
+    const std::string on_air = *player_->OnAir();
+    player_->FailWritePlaylist(true);
+    AppendItem(*store_, kSongList, "/hvr/one.mp3");
+    windows_.hvr.List1.SetLines({"stale"});
+    windows_.jobs.lbljngcnt.SetText("untouched");
+    const double started = time_.NowMs();
+
+    EXPECT_FALSE(insert_->PlayInsert(Music("jingle.mp3")));
+
+    // Six requests with five looks half a second apart, and not a command more.
+    EXPECT_EQ(player_->Commands(), Lines(6, "WritePlaylist"));
+    EXPECT_DOUBLE_EQ(time_.NowMs() - started, 2500);
+    EXPECT_EQ(player_->Entries(), programme);
+    EXPECT_EQ(player_->OnAir(), on_air);
+    EXPECT_EQ(windows_.jobs.lblhvrcnt.Text(), next_->DueTime(1500));
+    EXPECT_EQ(windows_.jobs.lbljngcnt.Text(), "untouched");
+    EXPECT_EQ(windows_.hvr.List1.Lines(), Lines{"1. /hvr/one.mp3"});
+}
+
+TEST_F(InsertPlaybackTest, AMissingItemIsRefusedAtOnceWithoutAskingThePlayer)
+{
+    const Lines programme = StartProgramme();
+    windows_.jobs.lblhvrcnt.SetText("untouched");
+    const double started = time_.NowMs();
+    for (const std::string& path : {(dir_ / "music" / "gone.mp3").string(), std::string()}) {
+        EXPECT_FALSE(insert_->PlayInsert(path));
+    }
+    EXPECT_TRUE(player_->Commands().empty());
+    EXPECT_EQ(time_.NowMs(), started);
+    EXPECT_EQ(player_->Entries(), programme);
+    EXPECT_EQ(windows_.jobs.lblhvrcnt.Text(), "untouched");
+}
+
+struct RunCase {
+    RotationKind kind;
+    const char* title;
+    const char* nothing_selected;
+    const char* question_3;
+};
+
+constexpr RunCase kRunCases[] = {
+    {RotationKind::Jingles, "Run Jingle", "You must select a jingle first.",
+     "Warning ! This will interrrupt any song on air.\nAre you sure you wish to run Jingle 3 ?"},
+    {RotationKind::Songs, "Run Song", "You must select a song first.",
+     "Warning ! This will interrrupt any song on air.\nAre you sure you wish to run Heavy "
+     "Rotation song 3 ?"},
+};
+
+class RunButtonTest : public InsertPlaybackTest
+{
+protected:
+    const RotationList& ListOf(RotationKind kind)
+    {
+        return kind == RotationKind::Jingles ? kJingleList : kSongList;
+    }
+
+    // Three items whose files exist, shown in the window.
+    Lines FillList(RotationKind kind)
+    {
+        Lines items;
+        for (int n = 1; n <= 3; ++n) {
+            items.push_back(Music((kind == RotationKind::Jingles ? "jng" : "song") +
+                                  std::to_string(n) + ".mp3"));
+            AppendItem(*store_, ListOf(kind), items.back());
+        }
+        RefreshList(*store_, ListOf(kind), windows_.Rotation(kind));
+        return items;
+    }
+
+    void Click(RotationKind kind)
+    {
+        kind == RotationKind::Jingles ? insert_->RunJingle() : insert_->RunSong();
+    }
+};
+
+TEST_F(RunButtonTest, WithNoLineSelectedTheButtonAsksForOne)
+{
+    for (const auto& c : kRunCases) {
+        dialogs_.ClearRecords();
+        FillList(c.kind);
+        Click(c.kind);
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs_.Boxes()[0].text, c.nothing_selected);
+        EXPECT_EQ(dialogs_.Boxes()[0].title, c.title);
+        EXPECT_EQ(dialogs_.Boxes()[0].icon, BoxIcon::Information);
+        EXPECT_EQ(dialogs_.Boxes()[0].buttons, BoxButtons::Ok);
+    }
+    EXPECT_TRUE(player_->Commands().empty());
+}
+
+TEST_F(RunButtonTest, TheItemAtTheCurrentLinePlaysAfterAYes)
+{
+    for (const auto& c : kRunCases) {
+        SCOPED_TRACE(c.title);
+        const Lines programme = StartProgramme();
+        const Lines items = FillList(c.kind);
+        auto& window = windows_.Rotation(c.kind);
+        window.List1.SetCurrent(2);
+        window.next_field.SetText("1");
+        windows_.jobs.lbljngcnt.SetText("09:30:00");
+        windows_.jobs.lblhvrcnt.SetText("09:45:00");
+
+        dialogs_.ClearRecords();
+        dialogs_.QueueAnswer(BoxAnswer::No);
+        Click(c.kind);
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs_.Boxes()[0].text, c.question_3);
+        EXPECT_EQ(dialogs_.Boxes()[0].title, c.title);
+        EXPECT_EQ(dialogs_.Boxes()[0].icon, BoxIcon::Information);
+        EXPECT_EQ(dialogs_.Boxes()[0].buttons, BoxButtons::YesNo);
+        EXPECT_TRUE(player_->Commands().empty());
+
+        dialogs_.QueueAnswer(BoxAnswer::Yes);
+        Click(c.kind);
+        EXPECT_EQ(player_->OnAir(), items[2]);
+        EXPECT_EQ(player_->Entries(), programme);
+        // A run by hand leaves the schedule as it was.
+        EXPECT_EQ(window.next_field.Text(), "1");
+        EXPECT_EQ(windows_.jobs.lbljngcnt.Text(), "09:30:00");
+        EXPECT_EQ(windows_.jobs.lblhvrcnt.Text(), "09:45:00");
+        EXPECT_EQ(ItemCount(*store_, ListOf(c.kind)), 3);
+
+        player_->UserClear();
+        player_->UserStop();
+        ClearItems(*store_, ListOf(c.kind));
+        fs::remove(folder_ + "winamp.m3u");
+    }
+}
+
+TEST_F(RunButtonTest, AnItemWhoseFileHasGoneIsRemovedSilently)
+{
+    for (const auto& c : kRunCases) {
+        SCOPED_TRACE(c.title);
+        const Lines items = FillList(c.kind);
+        fs::remove(items[1]);
+        windows_.Rotation(c.kind).List1.SetCurrent(1);
+        dialogs_.ClearRecords();
+        dialogs_.QueueAnswer(BoxAnswer::Yes);
+        Click(c.kind);
+
+        EXPECT_EQ(dialogs_.Boxes().size(), 1u); // the question only
+        EXPECT_TRUE(player_->Commands().empty());
+        EXPECT_EQ(ItemCount(*store_, ListOf(c.kind)), 2);
+        EXPECT_EQ(ReadItem(*store_, ListOf(c.kind), 2), items[2]);
+        EXPECT_EQ(windows_.Rotation(c.kind).List1.Lines(), DisplayLines(*store_, ListOf(c.kind)));
+        ClearItems(*store_, ListOf(c.kind));
+    }
+}
+
+TEST_F(RunButtonTest, AScheduledInsertsNoticeLineHoldsBothButtons)
+{
+    for (const auto& c : kRunCases)
+        FillList(c.kind);
+    // Only a notice that is shown and has text counts.
+    const struct {
+        RotationKind notice_on;
+        const char* text;
+        bool visible;
+        bool held;
+    } notices[] = {
+        {RotationKind::Jingles, "Now running Jingle 2...", true, true},
+        {RotationKind::Songs, "Now running HVR Song 1...", true, true},
+        {RotationKind::Jingles, "", true, false},
+        {RotationKind::Songs, "Now running HVR Song 1...", false, false},
+    };
+    for (const auto& n : notices) {
+        for (const auto& c : kRunCases) {
+            SCOPED_TRACE(std::string(c.title) + " / " + n.text);
+            Label& notice = windows_.Rotation(n.notice_on).Label3;
+            notice.SetText(n.text);
+            notice.SetVisible(n.visible);
+            windows_.Rotation(c.kind).List1.SetCurrent(0);
+            dialogs_.ClearRecords();
+            Click(c.kind); // the question, if asked, is answered No
+            EXPECT_EQ(dialogs_.Boxes().empty(), n.held);
+            EXPECT_TRUE(player_->Commands().empty());
+            notice.SetText("");
+            notice.SetVisible(false);
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaril
