@@ -1,0 +1,56 @@
+// Running one stored job at once: its player, switch, option, interval, file and list tasks in
+// their fixed order, or live-feed mode, or the start of the shutdown countdown. Nothing here
+// reports failure: a missing player, an unreadable list file or a failed store write leaves that
+// task undone and the rest goes on. The pauses process events, so the scheduler tick and clicks
+// may run in the middle of a job. User-interface thread only.
+#pragma once
+
+#include "jobs/LiveFeed.hxx"
+#include "jobs/Switches.hxx"
+#include "platform/Clock.hxx"
+#include "platform/Dialogs.hxx"
+#include "platform/EventLoop.hxx"
+#include "player/Player.hxx"
+#include "rotation/ListFiles.hxx"
+#include "rotation/NextItem.hxx"
+#include "store/Store.hxx"
+#include "windows/state/MainWindows.hxx"
+
+namespace tessaril
+{
+
+class JobExecution
+{
+public:
+    // shutdown_timer is the shutdown countdown timer (tmrshutdown); its owner counts down and
+    // shuts the computer down, this class only starts it.
+    JobExecution(Store& store, Clock& clock, EventLoop& loop, Player& player, MainWindows& windows,
+                 Dialogs& dialogs, Switches& switches, LiveFeed& live_feed, NextItem& next_item,
+                 ListFiles& list_files, Timer& shutdown_timer);
+
+    // Runs the tasks of job n (1 .. jobno). file_task_done: the caller has already cleared the
+    // playlist and added the job's file (a cued job whose song on air has just ended).
+    // True after a normal or live-feed job; false after a shutdown job and for a negative n.
+    // A fixed-date job is removed from the table afterwards unless nodelete says otherwise;
+    // the reload request is the caller's business.
+    bool RunJob(int n, bool file_task_done);
+
+    // The Jobs window's "Run job" button: runs the selected job after asking, then asks for the
+    // job list to be rebuilt. Does nothing while a job runs or waits for its cue (Label3 shown).
+    void RunJobCommand();
+
+private:
+    Store& store_;
+    Clock& clock_;
+    EventLoop& loop_;
+    Player& player_;
+    MainWindows& windows_;
+    Dialogs& dialogs_;
+    Switches& switches_;
+    LiveFeed& live_feed_;
+    NextItem& next_item_;
+    ListFiles& list_files_;
+    Timer& shutdown_timer_;
+};
+
+} // namespace tessaril

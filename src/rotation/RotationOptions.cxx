@@ -1,0 +1,52 @@
+#include "rotation/RotationOptions.hxx"
+
+#include "store/RotationKeys.hxx"
+
+namespace tessaril
+{
+
+namespace
+{
+
+std::string_view ListKey(const RotationWindowState& window)
+{
+    return window.Kind() == RotationKind::Jingles ? keys::kJingles : keys::kHVRSongs;
+}
+
+} // namespace
+
+void ShuffleBoxChanged(Store& store, RotationWindowState& window)
+{
+    const bool ticked = window.Check1.Checked();
+    if (ticked)
+        window.butrandomize.SetText("Randomize");
+    else
+        window.butrandomize.SetText(window.Kind() == RotationKind::Jingles ? "Choose next jingle"
+                                                                           : "Choose next song");
+    store.WriteValue(Root::LocalMachine, ListKey(window), keys::rotation::kShuffle,
+                     ticked ? "yes" : "no");
+}
+
+void CueBoxChanged(Store& store, RotationWindowState& window)
+{
+    store.WriteValue(Root::LocalMachine, ListKey(window), keys::rotation::kCue,
+                     window.Check2.Checked() ? "yes" : "no");
+}
+
+void SetShuffleBox(Store& store, RotationWindowState& window, bool ticked)
+{
+    if (window.Check1.Checked() == ticked)
+        return;
+    window.Check1.SetChecked(ticked);
+    ShuffleBoxChanged(store, window);
+}
+
+void SetCueBox(Store& store, RotationWindowState& window, bool ticked)
+{
+    if (window.Check2.Checked() == ticked)
+        return;
+    window.Check2.SetChecked(ticked);
+    CueBoxChanged(store, window);
+}
+
+} // namespace tessaril

@@ -1,0 +1,98 @@
+#include "rotation/RotationOptions.hxx"
+
+#include "store/RotationKeys.hxx"
+#include "store/SqliteStore.hxx"
+#include "windows/state/MainWindows.hxx"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tessaril
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+constexpr auto LM = Root::LocalMachine;
+
+class RotationOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tessaril-options-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        auto opened = SqliteStore::Open((dir_ / "store.db").string());
+        ASSERT_TRUE(opened) << opened.error;
+        store_ = std::move(opened.store);
+    }
+    void TearDown() override
+    {
+        store_.reset();
+        fs::remove_all(dir_);
+    }
+    std::string Read(std::string_view key, std::string_view name)
+    {
+        return store_->ReadValue(LM, key, name, "(missing)");
+    }
+
+    fs::path dir_;
+    std::unique_ptr<SqliteStore> store_;
+    MainWindows windows_;
+};
+
+TEST_F(RotationOptionsTest, EachBoxStoresItsOptionUnderItsOwnList)
+{
+    static constexpr struct {
+        RotationKind kind;
+        std::string_view key;
+        const char* order_caption;
+    } cases[] = {
+        {RotationKind::Jingles, keys::kJingles, "Choose next jingle"},
+        {RotationKind::Songs, keys::kHVRSongs, "Choose next song"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order_caption);
+        RotationWindowState& window = windows_.Rotation(c.kind);
+        const std::string_view other =
+            c.kind == RotationKind::Jingles ? keys::kHVRSongs : keys::kJingles;
+
+        SetShuffleBox(*store_, window, true);
+        EXPECT_TRUE(window.Check1.Checked());
+        EXPECT_EQ(window.butrandomize.Text(), "Randomize");
+        EXPECT_EQ(Read(c.key, keys::rotation::kShuffle), "yes");
+        SetShuffleBox(*store_, window, false);
+        EXPECT_EQ(window.butrandomize.Text(), c.order_caption);
+        EXPECT_EQ(Read(c.key, keys::rotation::kShuffle), "no");
+
+        SetCueBox(*store_, window, true);
+        EXPECT_TRUE(window.Check2.Checked());
+        EXPECT_EQ(Read(c.key, keys::rotation::kCue), "yes");
+        // A click has already changed the box when its handling runs.
+        window.Check2.SetChecked(false);
+        CueBoxChanged(*store_, window);
+        EXPECT_EQ(Read(c.key, keys::rotation::kCue), "no");
+
+        EXPECT_EQ(Read(other, keys::rotation::kShuffle), "(missing)");
+        EXPECT_EQ(Read(other, keys::rotation::kCue), "(missing)");
+        store_->DeleteKey(LM, c.key);
+    }
+}
+
+TEST_F(RotationOptionsTest, SettingABoxToItsOwnStateRunsNoHandling)
+{
+    RotationWindowState& window = windows_.jingles;
+    window.butrandomize.SetText("Choose next jingle");
+    SetShuffleBox(*store_, window, false);
+    SetCueBox(*store_, window, false);
+    EXPECT_EQ(Read(keys::kJingles, keys::rotation::kShuffle), "(missing)");
+    EXPECT_EQ(Read(keys::kJingles, keys::rotation::kCue), "(missing)");
+}
+
+} // namespace
+} // namespace tessaril
