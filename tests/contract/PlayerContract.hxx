@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct PlayerKind {
     std::string name;
     std::function<std::unique_ptr<PlayerWorld>()> make;
 };
+
+// Lets test listings name the player instead of dumping its bytes.
+inline void PrintTo(const PlayerKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
 
 // Each player's file adds itself here at static-initialisation time.
 std::vector<PlayerKind>& PlayerKinds();

@@ -1,0 +1,223 @@
+// What MPD needs beyond the player contract: its launch and configuration, the cost of a pass,
+// files new to its music folder, and the saved list's form.
+#include "MpdServer.hxx"
+
+#include "platform/posix/PosixLauncher.hxx"
+#include "player/mpd/MpdConfig.hxx"
+#include "player/mpd/MpdPlayer.hxx"
+#include "player/mpd/MpdSettings.hxx"
+#include "store/SqliteStore.hxx"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace tessaril
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+bool WaitUntil(const std::function<bool()>& condition, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MpdPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (testing::MpdServer::MpdProgram().empty() || testing::MpdServer::SoxProgram().empty())
+            GTEST_SKIP() << "mpd or sox is not installed";
+        opened_ = SqliteStore::Open(server_.Root() + "/store.db");
+        ASSERT_TRUE(opened_) << opened_.error;
+        Set(keys::player::kFolder, server_.PlayerFolder());
+        Set(keys::player::kSocket, server_.Socket());
+        Set(keys::player::kMusicdir, server_.MusicFolder());
+        Set(keys::player::kTimeout, "1");
+        player_ = std::make_unique<MpdPlayer>(store(), launcher_);
+    }
+
+    Store& store() { return *opened_.store; }
+    void Set(std::string_view name, const std::string& value)
+    {
+        store().WriteValue(Root::LocalMachine, keys::kPlayer, name, value);
+    }
+
+    testing::MpdServer server_;
+    OpenedStore opened_;
+    PosixLauncher launcher_;
+    std::unique_ptr<MpdPlayer> player_;
+};
+
+TEST_F(MpdPlayerTest, LaunchWritesAMissingConfigurationStartsMpdAndCloseEndsIt)
+{
+    // A folder of its own that does not exist yet, and the default socket inside it.
+    const std::string folder = server_.Root() + "/fresh/player/";
+    Set(keys::player::kFolder, folder);
+    Set(keys::player::kSocket, "");
+    Set(keys::player::kProgram, testing::MpdServer::MpdProgram());
+    MpdSettings settings = MpdSettings::Read(store());
+    EXPECT_EQ(settings.socket, folder + "socket");
+    ASSERT_TRUE(EnsureMpdConfig(settings));
+    const std::string conf = ReadAll(folder + "mpd.conf");
+    for (const std::string& line :
+         {"music_directory \"" + server_.MusicFolder() + "\"",
+          "playlist_directory \"" + folder + "\"", "bind_to_address \"" + folder + "socket\"",
+          "pid_file \"" + folder + "pid\""})
+        EXPECT_NE(conf.find(line + "\n"), std::string::npos) << line << "\n" << conf;
+    EXPECT_EQ(conf.find("\naudio_output"), std::string::npos);
+
+    // There is no sound card here: the user's own change to the file must survive the launch.
+    std::ofstream(folder + "mpd.conf", std::ios::app)
+        << "audio_output {\n  type \"null\"\n  name \"silence\"\n}\n";
+    ASSERT_TRUE(player_->LaunchPlayer());
+    const bool up = WaitUntil([&] { return player_->PlayerRunning(); }, 10);
+    auto kill_launched = [&] {
+        std::ifstream pid_file(folder + "pid");
+        pid_t pid = 0;
+        if (pid_file >> pid && pid > 0)
+            ::kill(pid, SIGKILL);
+    };
+    if (!up)
+        kill_launched();
+    ASSERT_TRUE(up) << ReadAll(folder + "mpd.log");
+    EXPECT_NE(ReadAll(folder + "mpd.conf").find("type \"null\""), std::string::npos);
+    EXPECT_EQ(player_->PlayerVersion(), "2.05");
+    EXPECT_EQ(player_->ProgramFile(), testing::MpdServer::MpdProgram());
+    EXPECT_EQ(player_->PlayerFolder(), folder);
+
+    player_->ClosePlayer();
+    const bool closed = WaitUntil([&] { return !player_->PlayerRunning(); }, 10);
+    if (!closed)
+        kill_launched();
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(MpdPlayerTest, ALaunchWithoutItsProgramFails)
+{
+    Set(keys::player::kProgram, server_.Root() + "/no-mpd-here");
+    EXPECT_FALSE(player_->LaunchPlayer());
+}
+
+TEST_F(MpdPlayerTest, TheConfigurationQuotesPathsAndRefusesOnesThatWouldAddLines)
+{
+    MpdSettings s = MpdSettings::Read(store());
+    s.musicdir = "/music/say \"hi\"\\there";
+    auto text = MpdConfigText(s);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("music_directory \"/music/say \\\"hi\\\"\\\\there\"\n"), std::string::npos)
+        << *text;
+
+    static constexpr const char* bad[] = {"/music\"\nbind_to_address \"0.0.0.0", "/music\r",
+                                          "/mu\tsic"};
+    for (const char* musicdir : bad) {
+        s.musicdir = musicdir;
+        EXPECT_FALSE(MpdConfigText(s).has_value()) << musicdir;
+    }
+}
+
+TEST_F(MpdPlayerTest, SettingsFallBackToDefaults)
+{
+    struct Case {
+        const char* timeout;
+        int seconds;
+    };
+    static constexpr Case cases[] = {{"", 2},    {"3", 3},  {"0", 1},    {"0.5", 1},
+                                     {"abc", 1}, {"-4", 1}, {"9999", 60}};
+    for (const auto& c : cases) {
+        Set(keys::player::kTimeout, c.timeout);
+        EXPECT_EQ(MpdTimeoutSeconds(store()), c.seconds) << '"' << c.timeout << '"';
+    }
+    Set(keys::player::kLinein, "");
+    EXPECT_EQ(MpdSettings::Read(store()).linein, "alsa://");
+}
+
+class MpdRunningTest : public MpdPlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        MpdPlayerTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(server_.Start());
+    }
+};
+
+TEST_F(MpdRunningTest, OnePassOfQueriesCostsOneRoundTrip)
+{
+    const std::string song = server_.MakeTone("song.flac", 3, "Artist", "Title");
+    ASSERT_TRUE(server_.Update("song.flac"));
+    player_->AddFile(song);
+    player_->StartPlay();
+    ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));
+
+    for (int pass = 0; pass < 3; ++pass) {
+        const long long before = player_->RoundTrips();
+        player_->BeginPass();
+        EXPECT_TRUE(player_->PlayerRunning());
+        EXPECT_EQ(player_->PlayerWindowTitle(), "1. Artist - Title - MPD");
+        EXPECT_EQ(player_->PlayState(), 1);
+        player_->PositionMs();
+        EXPECT_EQ(player_->LengthSeconds(), 3);
+        EXPECT_EQ(player_->PlaylistLength(), 1);
+        EXPECT_EQ(player_->PlayState(), 1);
+        EXPECT_EQ(player_->ShuffleState(), 0);
+        player_->EndPass();
+        EXPECT_EQ(player_->RoundTrips() - before, 1);
+    }
+}
+
+TEST_F(MpdRunningTest, AFileNewToTheMusicFolderIsScannedWhenAdded)
+{
+    const std::string song = server_.MakeTone("new/arrival.flac", 2, "New", "Arrival");
+    player_->AddFile(song);
+    EXPECT_EQ(player_->PlaylistLength(), 1);
+    // A file that is nowhere adds nothing.
+    player_->AddFile(server_.MusicFolder() + "/missing.flac");
+    player_->AddFile("/nowhere/missing.flac");
+    EXPECT_EQ(player_->PlaylistLength(), 1);
+}
+
+TEST_F(MpdRunningTest, TheSavedListHasAbsolutePathsAndLeavesOutTheSongSetAside)
+{
+    const std::string inside = server_.MakeTone("inside.flac", 3, "In", "Side");
+    ASSERT_TRUE(server_.Update("inside.flac"));
+    const std::string outside = server_.MakeTone(server_.Root() + "/outside.flac", 2, "", "");
+    player_->AddFile(inside);
+    player_->StartPlay();
+    ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));
+    player_->ClearPlaylist();
+    player_->AddFile(outside);
+    player_->AddFile(inside);
+    player_->WritePlaylist();
+    EXPECT_EQ(ReadAll(server_.PlayerFolder() + "winamp.m3u"),
+              "#EXTM3U\n#EXTINF:2,outside\n" + outside + "\n#EXTINF:3,In - Side\n" + inside + "\n");
+}
+
+} // namespace
+} // namespace tessaril
