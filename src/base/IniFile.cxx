@@ -28,16 +28,17 @@ std::vector<Line> LinesOf(std::string_view text)
 {
     std::vector<Line> lines;
     std::size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    std::size_t at = start;
-    while (at < text.size()) {
+    // Looking for the next CR or LF without a call per character: a large job file is read
+    // once per key.
+    auto next_end = [&](std::size_t from) {
+        while (from < text.size() && text[from] != '\r' && text[from] != '\n')
+            ++from;
+        return from;
+    };
+    for (std::size_t at = next_end(start); at < text.size(); at = next_end(start)) {
         const std::size_t end = LineEndAt(text, at, true);
-        if (end == 0) {
-            ++at;
-            continue;
-        }
         lines.push_back({start, at - start, end});
-        at += end;
-        start = at;
+        start = at + end;
     }
     if (start < text.size())
         lines.push_back({start, text.size() - start, 0});
@@ -52,6 +53,11 @@ std::string_view TextOf(std::string_view text, const Line& line)
 // The name of a section line, or nothing when the line is no section line.
 std::optional<std::string> SectionName(std::string_view line)
 {
+    // Most lines are keys: tell them apart before copying anything, since a search looks at
+    // every line above the key it wants.
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] != '[')
+        return std::nullopt;
     const std::string trimmed = Trim(line);
     if (!trimmed.starts_with('['))
         return std::nullopt;
@@ -141,20 +147,17 @@ bool WritableNames(std::string_view section, std::string_view key, std::string_v
 
 } // namespace
 
-std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
-                         std::string_view fallback)
+std::string ReadIniText(std::string_view text, std::string_view section, std::string_view key,
+                        std::string_view fallback)
 {
     try {
-        const auto text = ReadFileText(path);
-        if (!text)
-            return std::string(fallback);
         const std::string wanted_section = Trim(section);
         const std::string wanted_key = Trim(key);
-        const auto lines = LinesOf(*text);
-        const Found found = Find(*text, lines, wanted_section, wanted_key);
+        const auto lines = LinesOf(text);
+        const Found found = Find(text, lines, wanted_section, wanted_key);
         if (!found.key)
             return std::string(fallback);
-        const auto key_line = KeyOf(TextOf(*text, lines[*found.key]));
+        const auto key_line = KeyOf(TextOf(text, lines[*found.key]));
         std::string value = FirstChars(Unquoted(Trim(key_line->value)), kIniValueMaxChars);
         if (value.empty())
             return std::string(fallback);
@@ -164,8 +167,21 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
     }
 }
 
-bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
-                   std::string_view value, int* error_number)
+std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
+                         std::string_view fallback)
+{
+    try {
+        const auto text = ReadFileText(path);
+        if (!text)
+            return std::string(fallback);
+        return ReadIniText(*text, section, key, fallback);
+    } catch (...) {
+        return std::string(fallback);
+    }
+}
+
+bool WriteIniText(std::string& text, std::string_view section, std::string_view key,
+                  std::string_view value, int* error_number)
 {
     auto fail = [&](int error) {
         if (error_number != nullptr)
@@ -176,19 +192,6 @@ bool WriteIniValue(const std::string& path, std::string_view section, std::strin
         return fail(EINVAL);
 
     try {
-        std::string text;
-        if (auto read = ReadFileText(path)) {
-            text = std::move(*read);
-        } else {
-            // Only a missing file may be started afresh; one we cannot read must not be
-            // overwritten with a single key.
-            std::error_code ec;
-            const bool exists =
-                std::filesystem::exists(std::u8string(path.begin(), path.end()), ec);
-            if (exists || ec)
-                return fail(EACCES);
-        }
-
         const std::string wanted_section = Trim(section);
         const std::string wanted_key = Trim(key);
         const auto lines = LinesOf(text);
@@ -217,9 +220,41 @@ bool WriteIniValue(const std::string& path, std::string_view section, std::strin
                 result += "\r\n";
             result += "[" + wanted_section + "]\r\n" + key_line + "\r\n";
         }
+        text = std::move(result);
+        return true;
+    } catch (...) {
+        return fail(ENOMEM);
+    }
+}
 
+bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view value, int* error_number)
+{
+    auto fail = [&](int error) {
+        if (error_number != nullptr)
+            *error_number = error;
+        return false;
+    };
+    if (!WritableNames(section, key, value))
+        return fail(EINVAL);
+
+    try {
+        std::string text;
+        if (auto read = ReadFileText(path)) {
+            text = std::move(*read);
+        } else {
+            // Only a missing file may be started afresh; one we cannot read must not be
+            // overwritten with a single key.
+            std::error_code ec;
+            const bool exists =
+                std::filesystem::exists(std::u8string(path.begin(), path.end()), ec);
+            if (exists || ec)
+                return fail(EACCES);
+        }
+        if (!WriteIniText(text, section, key, value, error_number))
+            return false;
         int error = 0;
-        if (!ReplaceFileContents(path, result, &error))
+        if (!ReplaceFileContents(path, text, &error))
             return fail(error);
         return true;
     } catch (...) {

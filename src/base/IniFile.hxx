@@ -35,4 +35,13 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
 bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value, int* error_number = nullptr);
 
+// The same read and write on a file's text held in memory, for a caller that reads or writes
+// many keys of one file: the file is then read once and written once, with exactly the result
+// that one ReadIniValue or WriteIniValue per key gives. WriteIniText refuses what WriteIniValue
+// refuses (EINVAL) and leaves the text as it was then.
+std::string ReadIniText(std::string_view text, std::string_view section, std::string_view key,
+                        std::string_view fallback);
+bool WriteIniText(std::string& text, std::string_view section, std::string_view key,
+                  std::string_view value, int* error_number = nullptr);
+
 } // namespace tessaril
