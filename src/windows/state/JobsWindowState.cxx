@@ -22,6 +22,8 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Register("lblhvrcnt", lblhvrcnt);
     Register("silencedet", silencedet);
     Register("autostart", autostart);
+    Register("logsongs", logsongs);
+    Register("timercount", timercount);
 }
 
 } // namespace tessaril

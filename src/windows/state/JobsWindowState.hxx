@@ -34,6 +34,11 @@ public:
     // again ("" off), and "yes" to relaunch a vanished player. A shutdown job empties both.
     Field silencedet;
     Field autostart;
+    // "yes" while songs on air are written to the event log, else "no".
+    Field logsongs;
+    // The count shared by the three watchdog timers (silence, auto-start, shutdown), as
+    // decimal text.
+    Field timercount{"0"};
 };
 
 } // namespace tessaril

@@ -1,0 +1,662 @@
+#include "engine/SchedulerTick.hxx"
+
+#include "base/Text.hxx"
+#include "base/Time.hxx"
+#include "engine/Notices.hxx"
+#include "platform/FileSystem.hxx"
+#include "rotation/RotationDisplay.hxx"
+#include "store/JobKeys.hxx"
+#include "store/RootKeys.hxx"
+#include "store/RotationKeys.hxx"
+#include "store/RotationList.hxx"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace tessaril
+{
+
+namespace
+{
+
+constexpr auto LM = Root::LocalMachine;
+
+// What differs between the jingle section and the heavy-rotation section.
+struct RotationTexts {
+    std::string_view disabled;
+    std::string_view empty;
+    std::string_view next_line;
+    std::string_view countdown;
+    std::string_view notice;
+    std::string_view log;
+    // The least interval the spacing step moves a due time by, seconds.
+    double spacing_floor;
+};
+
+constexpr RotationTexts kJingleTexts{
+    "Jingles have been disabled.",
+    "No jingles in list.",
+    "Next jingle to play : ",
+    "Running jingle ",
+    "Now running Jingle ",
+    "Jingle ",
+    180,
+};
+
+constexpr RotationTexts kSongTexts{
+    "HVR Songs have been disabled.",
+    "No songs in list.",
+    "Next song to run : ",
+    "Running song ",
+    "Now running HVR song ",
+    "HVR Song ",
+    600,
+};
+
+constexpr std::string_view kJobNotice = "Now running Job ";
+
+const RotationTexts& TextsOf(RotationKind kind)
+{
+    return kind == RotationKind::Jingles ? kJingleTexts : kSongTexts;
+}
+
+const RotationList& ListOf(RotationKind kind)
+{
+    return kind == RotationKind::Jingles ? kJingleList : kSongList;
+}
+
+std::string Concat(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text += part;
+    return text;
+}
+
+// A notice line counts as showing something only when it is visible and not empty.
+bool Shown(const Label& line)
+{
+    return line.Visible() && !line.Text().empty();
+}
+
+// Due times of the rotation lists wrap past midnight, so two of them are compared the short way
+// round the clock: 23:58:00 and 00:03:00 are five minutes apart, not 23 hours 55. Times less
+// than twelve hours apart compare as their plain distance.
+int ClockDistance(TimeOfDay a, TimeOfDay b)
+{
+    const int d = TimeDistance(a, b);
+    return d > kSecondsPerDay / 2 ? kSecondsPerDay - d : d;
+}
+
+// The remaining time has grown since the last pass: the due second went by unseen (a pass came
+// too late, or the clock was changed). A countdown line that ends in ":" carries no time.
+bool CountdownGrew(const std::string& shown_line, int remaining)
+{
+    if (shown_line.empty() || Trim(LastChars(shown_line, 2)) == ":")
+        return false;
+    const std::optional<TimeOfDay> shown = ParseTime(LastChars(shown_line, 8));
+    return shown && shown->seconds < remaining;
+}
+
+// The number in a running notice ("Now running Jingle 4..."), or the fallback's number when the
+// notice carries none.
+long long NoticeNumber(const Label& notice, std::string_view prefix, const Field& fallback)
+{
+    const std::string text = notice.Text();
+    if (text.starts_with(prefix)) {
+        const long long n = LeadingInteger(std::string_view(text).substr(prefix.size()));
+        if (n > 0)
+            return n;
+    }
+    return LeadingInteger(fallback.Text());
+}
+
+std::int16_t ListPosition(long long n)
+{
+    return static_cast<std::int16_t>(std::clamp<long long>(n - 1, -1, 32767));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+GridTimer::GridTimer(EventLoop& loop, Clock& clock, std::function<void()> on_event)
+    : clock_(clock), on_event_(std::move(on_event)), timer_(loop.CreateTimer([this] { OnEvent(); }))
+{
+    timer_->SetSingleShot(true);
+}
+
+void GridTimer::Start()
+{
+    active_ = true;
+    Aim();
+}
+
+void GridTimer::Stop()
+{
+    active_ = false;
+    timer_->Stop();
+}
+
+void GridTimer::SetInterval(double ms)
+{
+    period_ms_ = ms >= 1 ? ms : 1;
+    if (active_)
+        Aim();
+}
+
+double GridTimer::DelayToNextPoint()
+{
+    const DateTime now = clock_.Now();
+    const double t = now.time.seconds * 1000.0 + now.millisecond;
+    const double points = std::floor((t - kGridLeadMs) / period_ms_);
+    return (points + 1) * period_ms_ + kGridLeadMs - t;
+}
+
+void GridTimer::Aim()
+{
+    timer_->SetInterval(DelayToNextPoint());
+    timer_->Start();
+}
+
+void GridTimer::OnEvent()
+{
+    if (!active_)
+        return;
+    // Aimed before the pass runs, so that events keep coming while the pass waits in a Pause
+    // and a Stop() made by the pass holds.
+    if (single_shot_)
+        active_ = false;
+    else
+        Aim();
+    on_event_();
+}
+
+std::string SecondsToTimeText(std::int16_t seconds)
+{
+    const int s = seconds;
+    return std::to_string(s / 3600) + " : " + std::to_string(s % 3600 / 60) + " : " +
+           std::to_string(s % 60);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Scheduler::Scheduler(Store& store, Clock& clock, EventLoop& loop, Player& player,
+                     MainWindows& windows, JobCalendar& calendar, NextItem& next_item,
+                     InsertPlayback& inserts, EventLog& log, RunJobFunction run_job,
+                     SchedulerHooks hooks)
+    : store_(store), clock_(clock), loop_(loop), player_(player), windows_(windows),
+      calendar_(calendar), next_item_(next_item), inserts_(inserts), log_(log),
+      run_job_(std::move(run_job)), hooks_(std::move(hooks)),
+      timer1_(loop, clock, [this] { SchedulerTick(); })
+{
+    calendar_.SetTickTimer(&timer1_);
+}
+
+void Scheduler::SetLowCpu(bool low_cpu)
+{
+    timer1_.SetInterval(low_cpu ? kLowCpuTickPeriodMs : kTickPeriodMs);
+}
+
+void Scheduler::SchedulerTick()
+{
+    // A pass waiting inside a Pause (a job run, an insert, a playlist hand-back) is still
+    // running: starting another would see the same due second and fire it again.
+    if (in_pass_)
+        return;
+    in_pass_ = true;
+    player_.BeginPass();
+    struct EndOfPass {
+        Scheduler& self;
+        ~EndOfPass()
+        {
+            self.player_.EndPass();
+            self.in_pass_ = false;
+        }
+    } end_of_pass{*this};
+
+    const bool shutdown_running = hooks_.shutdown_running && hooks_.shutdown_running();
+    if (!shutdown_running) {
+        JobsWindowState& jobs = windows_.jobs;
+        jobs.curttl.SetText(jobs.lblplay.Text());
+        if (jobs.reset == "reset")
+            calendar_.LoadJobCalendar();
+
+        std::string job_text;
+        std::string jingle_text;
+        std::string hvr_text;
+        const Next after_jobs = JobSection(job_text);
+        if (after_jobs == Next::EndPass)
+            return;
+        if (after_jobs == Next::SkipJingles)
+            jingle_text = kRunningNow;
+        else if (RotationSection(RotationKind::Jingles, job_text, jingle_text, hvr_text) ==
+                 Next::EndPass)
+            return;
+        if (RotationSection(RotationKind::Songs, job_text, jingle_text, hvr_text) == Next::EndPass)
+            return;
+        SpaceDueTimes(job_text, jingle_text, hvr_text);
+    }
+
+    if (hooks_.clock_and_date)
+        hooks_.clock_and_date();
+    if (hooks_.monitor)
+        hooks_.monitor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jobs
+
+Scheduler::Next Scheduler::JobSection(std::string& job_text)
+{
+    JobsWindowState& jobs = windows_.jobs;
+    if (jobs.enabjobs == "stop") {
+        jobs.lblnextjob.SetText("Jobs have been disabled.");
+        job_text = "-";
+        jobs.lblcountdown.SetText("");
+        return Next::GoOn;
+    }
+    if (jobs.List1.Count() == 0 || jobs.nextjob == "0") {
+        jobs.lblnextjob.SetText("No jobs to run.");
+        job_text = "-";
+        jobs.lblcountdown.SetText("");
+        return Next::GoOn;
+    }
+    if (jobs.Label4.Text() == kCueWaitText) {
+        JobCueWait(job_text);
+        return Next::GoOn;
+    }
+    const std::string nextjob = jobs.nextjob.Text();
+    if (nextjob.empty() || nextjob == "0") {
+        job_text.clear();
+        return Next::GoOn;
+    }
+
+    jobs.lblnextjob.SetText(Concat({"Next job to be run : ", nextjob}));
+    // The calendar writes a valid time with every planned job; anything else plans nothing.
+    const std::optional<TimeOfDay> due = ParseTime(jobs.nextjobtime.Text());
+    if (!due) {
+        job_text.clear();
+        return Next::GoOn;
+    }
+    const int remaining = TimeDistance(*due, clock_.Now().time);
+    if (CountdownGrew(jobs.lblcountdown.Text(), remaining))
+        calendar_.RequestReload();
+    const std::string remaining_text = FormatTime({remaining});
+    jobs.lblcountdown.SetText(Concat({"Running job ", nextjob, " in : ", remaining_text}));
+    job_text = remaining_text;
+    if (remaining != 0)
+        return Next::GoOn;
+    return FireJob(static_cast<int>(LeadingInteger(nextjob)), job_text);
+}
+
+Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
+{
+    JobsWindowState& jobs = windows_.jobs;
+    const std::string number = std::to_string(n);
+
+    // A job goes before an insert under way: an insert waiting for its cue is given up and its
+    // countdown starts again.
+    if (windows_.jingles.Label3.Visible()) {
+        ClearRunningNotices(windows_);
+        next_item_.ApplyJingleInterval();
+    }
+    if (windows_.hvr.Label3.Visible()) {
+        ClearRunningNotices(windows_);
+        next_item_.ApplySongInterval();
+    }
+
+    jobs.Label3.SetText(Concat({kJobNotice, number, "..."}));
+    jobs.Label4.SetText("");
+    jobs.Label3.SetVisible(true);
+    jobs.Label4.SetVisible(true);
+    jobs.lblcountdown.SetText(Concat({"Running job ", number, " in : "}));
+
+    const std::string key = keys::JobKey(n);
+    const std::string cuejob = store_.ReadValue(LM, key, keys::job::kCuejob, "off");
+    const std::string wafile = store_.ReadValue(LM, key, keys::job::kWafile, "0");
+    const std::string waclear = store_.ReadValue(LM, key, keys::job::kWaclear, "on");
+    const std::string shutdown = store_.ReadValue(LM, key, keys::job::kShutdown, "off");
+    const std::string live = store_.ReadValue(LM, key, keys::job::kLive, "off");
+    // Read before the run: a fixed job deletes itself and the table is renumbered.
+    const std::string name = store_.ReadValue(LM, key, keys::job::kJobname, "Job " + number);
+
+    const bool ends_programme = shutdown == "on" || live == "on";
+    bool cue = false;
+    std::string file;
+    if (cuejob == "on" && ends_programme) {
+        cue = true;
+    } else if (wafile == "0" || waclear == "off") {
+        cue = false;
+    } else {
+        cue = cuejob == "on";
+        file = wafile;
+    }
+
+    job_text = kRunningNow;
+    if (cue) {
+        jobs.Label4.SetText(kCueWaitText);
+        jobs.lbltitle.SetText(jobs.lblplay.Text());
+        player_.WritePlaylist();
+        // The song on air plays on; only the list behind it goes.
+        if (!ends_programme)
+            player_.ClearPlaylist();
+        if (!file.empty())
+            player_.AddFile(file);
+        return Next::SkipJingles;
+    }
+
+    const bool result = run_job_ ? run_job_(n, false) : false;
+    if (LogEvents())
+        log_.LogEvent(name, result);
+    jobs.lbltitle.SetText("");
+    ClearRunningNotices(windows_);
+    calendar_.RequestReload();
+    return Next::EndPass;
+}
+
+void Scheduler::JobCueWait(std::string& job_text)
+{
+    JobsWindowState& jobs = windows_.jobs;
+    job_text = kRunningNow;
+    // Still inside the song on air. A player that is gone reports no position and lets the job
+    // run.
+    if (player_.PositionMs() > 1000)
+        return;
+
+    // The job the wait was started for, even when a rebuild has planned another one since.
+    const long long n = NoticeNumber(jobs.Label3, kJobNotice, jobs.nextjob);
+    const std::string name =
+        store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
+    const bool result = run_job_ ? run_job_(static_cast<int>(n), true) : false;
+    if (LogEvents())
+        log_.LogEvent(name, result);
+    jobs.lbltitle.SetText("");
+    ClearRunningNotices(windows_);
+    calendar_.RequestReload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jingles and heavy rotation
+
+Field& Scheduler::DueField(RotationKind kind)
+{
+    return kind == RotationKind::Jingles ? windows_.jobs.lbljngcnt : windows_.jobs.lblhvrcnt;
+}
+
+void Scheduler::ApplyInterval(RotationKind kind)
+{
+    if (kind == RotationKind::Jingles)
+        next_item_.ApplyJingleInterval();
+    else
+        next_item_.ApplySongInterval();
+}
+
+void Scheduler::ChooseNext(RotationKind kind)
+{
+    if (kind == RotationKind::Jingles)
+        next_item_.ChooseNextJingle();
+    else
+        next_item_.ChooseNextSong();
+}
+
+bool Scheduler::LogEvents()
+{
+    return Lower(store_.ReadValue(LM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes";
+}
+
+void Scheduler::LogInsert(RotationKind kind, long long n, bool ok)
+{
+    if (LogEvents())
+        log_.LogEvent(Concat({TextsOf(kind).log, std::to_string(n)}), ok);
+}
+
+Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string& job_text,
+                                           std::string& jingle_text, std::string& hvr_text)
+{
+    RotationWindowState& window = windows_.Rotation(kind);
+    const RotationTexts& texts = TextsOf(kind);
+    std::string& text = kind == RotationKind::Jingles ? jingle_text : hvr_text;
+
+    if (window.switch_field == "stop") {
+        window.next_line.SetText(texts.disabled);
+        text = "-";
+        window.lblcountdown.SetText("");
+        return Next::GoOn;
+    }
+    const long long n = LeadingInteger(window.next_field.Text());
+    if (window.List1.Count() == 0 || n == 0) {
+        window.next_line.SetText(texts.empty);
+        text = "-";
+        window.lblcountdown.SetText("");
+        return Next::GoOn;
+    }
+    if (window.Label4.Text() == kCueWaitText) {
+        RotationCueWait(kind, text);
+        return Next::GoOn;
+    }
+
+    const std::string number = std::to_string(n);
+    window.next_line.SetText(Concat({texts.next_line, number}));
+    // Startup sets the due time before the first pass; without one there is nothing to count.
+    const std::optional<TimeOfDay> due = ParseTime(DueField(kind).Text());
+    if (!due) {
+        text = "-";
+        return Next::GoOn;
+    }
+    const TimeOfDay now = clock_.Now().time;
+    const int remaining = ClockDistance(*due, now);
+    // A missed insert is not made; its countdown starts again from the full interval, while
+    // this pass goes on with the time already worked out.
+    if (CountdownGrew(window.lblcountdown.Text(), remaining))
+        ApplyInterval(kind);
+    const std::string remaining_text = FormatTime({remaining});
+    window.lblcountdown.SetText(Concat({texts.countdown, number, " in : ", remaining_text}));
+    text = remaining_text;
+    if (remaining != 0)
+        return Next::GoOn;
+
+    // Put off by a minute while a job or the other list's insert runs or waits for its cue.
+    const RotationWindowState& other =
+        kind == RotationKind::Jingles ? windows_.hvr : windows_.jingles;
+    if (Shown(windows_.jobs.Label3) || Shown(other.Label3)) {
+        DueField(kind).SetText(FormatTime(AddSeconds(now, 60)));
+        // The line shows the minute now ahead; left at 00:00:00, the next pass would take the
+        // longer wait for a missed insert and restart the whole interval.
+        window.lblcountdown.SetText(Concat({texts.countdown, number, " in : 00:01:00"}));
+        return Next::EndPass;
+    }
+    return FireInsert(kind, n, job_text, jingle_text, text);
+}
+
+Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std::string& job_text,
+                                      const std::string& jingle_text, std::string& text)
+{
+    RotationWindowState& window = windows_.Rotation(kind);
+    const RotationTexts& texts = TextsOf(kind);
+    const RotationList& list = ListOf(kind);
+    const std::string number = std::to_string(n);
+
+    window.Label3.SetText(Concat({texts.notice, number, "..."}));
+    window.Label4.SetText("");
+    window.Label3.SetVisible(true);
+    window.Label4.SetVisible(true);
+    window.lblcountdown.SetText(Concat({texts.countdown, number, " in : 00:00:00"}));
+    if (kind == RotationKind::Songs)
+        ShowOtherCountdowns(job_text, jingle_text, text);
+
+    const std::string cue = store_.ReadValue(LM, list.key, keys::rotation::kCue, "yes");
+    const std::string path = ReadItem(store_, list, n);
+
+    if (!FileExists(path)) {
+        DeleteItem(store_, list, ListPosition(n));
+        ApplyInterval(kind);
+        RefreshList(store_, list, window);
+        ClearRunningNotices(windows_);
+        LogInsert(kind, n, false);
+        text = kRunningNow;
+        ChooseNext(kind);
+        return Next::GoOn;
+    }
+
+    if (cue == "yes" && player_.PlayState() == 1) {
+        // The item follows the song on air: the list behind that song is saved and replaced by
+        // the item, and given back once the item is on air.
+        window.Label4.SetText(kCueWaitText);
+        windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
+        player_.WritePlaylist();
+        player_.ClearPlaylist();
+        player_.AddFile(path);
+        text = kRunningNow;
+        RotationCueWait(kind, text);
+        return Next::GoOn;
+    }
+
+    const bool ok = inserts_.PlayInsert(path);
+    if (kind == RotationKind::Jingles) {
+        LogInsert(kind, n, ok);
+        ApplyInterval(kind);
+        ChooseNext(kind);
+        ClearRunningNotices(windows_);
+    } else {
+        ApplyInterval(kind);
+        ChooseNext(kind);
+        ClearRunningNotices(windows_);
+        LogInsert(kind, n, ok);
+    }
+    text = kRunningNow;
+    return Next::GoOn;
+}
+
+void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
+{
+    JobsWindowState& jobs = windows_.jobs;
+    RotationWindowState& window = windows_.Rotation(kind);
+    text = kRunningNow;
+
+    // The song on air has given way to the item (or the player stopped or went); a paused
+    // player keeps the wait.
+    const std::string on_air = jobs.lblplay.Text();
+    if (Lower(FirstChars(on_air, 3)) == "pau" || on_air == jobs.lbltitle.Text())
+        return;
+
+    const long long n = NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field);
+
+    // The item plays on alone; the saved list goes back behind it.
+    loop_.Pause(100);
+    while (player_.PlaylistLength() > 0) {
+        player_.ClearPlaylist();
+        loop_.Pause(10);
+    }
+    loop_.Pause(100);
+    player_.ClearPlaylist();
+    loop_.Pause(100);
+    player_.AddFile(player_.PlayerFolder() + "winamp.m3u");
+
+    if (kind == RotationKind::Jingles) {
+        LogInsert(kind, n, true);
+        ApplyInterval(kind);
+        ChooseNext(kind);
+    } else {
+        ApplyInterval(kind);
+        ChooseNext(kind);
+    }
+    jobs.lbltitle.SetText("");
+    ClearRunningNotices(windows_);
+    if (kind == RotationKind::Songs)
+        LogInsert(kind, n, true);
+    text = kRunningNow;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Countdown lines and spacing
+
+void Scheduler::ShowOtherCountdowns(std::string_view job_text, std::string_view jingle_text,
+                                    std::string_view hvr_text)
+{
+    windows_.jobs.lblothertimers.SetText(Concat(
+        {"Running next Jingle in : ", jingle_text, "  | Running next HVR Song in : ", hvr_text}));
+    windows_.jingles.lblothertimers.SetText(
+        Concat({"Running next Job in : ", job_text, "  | Running next HVR Song in : ", hvr_text}));
+    windows_.hvr.lblothertimers.SetText(
+        Concat({"Running next Job in : ", job_text, "  | Running next Jingle in : ", jingle_text}));
+}
+
+namespace
+{
+
+// The list's interval as the spacing step uses it: raised to the floor, to the whole second.
+// Intervals too long for a 16-bit count of seconds are used in full.
+long long SpacingInterval(Store& store, RotationKind kind, double floor)
+{
+    const RotationList& list = ListOf(kind);
+    double seconds = LeadingNumber(
+        store.ReadValue(LM, list.key, keys::rotation::kInterval, list.interval_fallback));
+    if (!(seconds >= floor))
+        seconds = floor;
+    seconds = std::min(seconds, 1e12);
+    return static_cast<long long>(std::nearbyint(seconds));
+}
+
+} // namespace
+
+void Scheduler::KeepSongFromJob(TimeOfDay job_due)
+{
+    Field& hvr_due = windows_.jobs.lblhvrcnt;
+    const std::optional<TimeOfDay> hd = ParseTime(hvr_due.Text());
+    if (hd && ClockDistance(*hd, job_due) < 60) {
+        const long long interval =
+            SpacingInterval(store_, RotationKind::Songs, kSongTexts.spacing_floor);
+        hvr_due.SetText(FormatTime(AddSeconds(job_due, interval)));
+    }
+}
+
+void Scheduler::SpaceDueTimes(const std::string& job_text, std::string jingle_text,
+                              std::string hvr_text)
+{
+    ShowOtherCountdowns(job_text, jingle_text, hvr_text);
+    // From here on "-" means: no due time to keep apart.
+    if (jingle_text == kRunningNow)
+        jingle_text = "-";
+    if (hvr_text == kRunningNow)
+        hvr_text = "-";
+    const bool jingles = jingle_text != "-";
+    const bool songs = hvr_text != "-";
+
+    JobsWindowState& jobs = windows_.jobs;
+    // A planned job always carries a valid time; without one, nothing is planned.
+    const std::optional<TimeOfDay> jd =
+        job_text != "-" ? ParseTime(jobs.nextjobtime.Text()) : std::nullopt;
+    const std::optional<TimeOfDay> gd = ParseTime(jobs.lbljngcnt.Text());
+
+    if (jd) {
+        if (jingles) {
+            if (gd && ClockDistance(*gd, *jd) < 60) {
+                const long long interval =
+                    SpacingInterval(store_, RotationKind::Jingles, kJingleTexts.spacing_floor);
+                jobs.lbljngcnt.SetText(FormatTime(AddSeconds(*jd, interval)));
+            }
+            if (songs) {
+                KeepSongFromJob(*jd);
+                // Against the jingle's due time as it stood before the move above.
+                const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
+                if (hd && gd && ClockDistance(*hd, *gd) < 60)
+                    jobs.lblhvrcnt.SetText(FormatTime(AddSeconds(*gd, 60)));
+            }
+        } else if (songs) {
+            KeepSongFromJob(*jd);
+        }
+        return;
+    }
+    if (jingles && songs) {
+        const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
+        if (hd && gd && ClockDistance(*hd, *gd) < 60)
+            jobs.lblhvrcnt.SetText(FormatTime(AddSeconds(*gd, 60)));
+    }
+}
+
+} // namespace tessaril

@@ -1,0 +1,155 @@
+// The scheduler tick: the Jobs window's Timer1 and the pass it runs. One pass honours the
+// reload request, counts down to today's next job and fires it (at once, or after the song on
+// air when the job is cued), does the same for the next jingle and the next heavy-rotation
+// song, writes the countdown lines and keeps the three due times apart; then the clock, the
+// date watch and the now-playing monitor run (hooks, owned elsewhere). A job run, an insert
+// that is put off and most monitor branches end the pass early.
+//
+// Timer1 keeps its period (100 ms, 500 ms in low-CPU mode) but lays every pass just after a
+// grid point of the wall clock (each tenth, or each half, of a second), so the pass that sees a
+// new second comes a few milliseconds into it. It is re-aimed at every event, also by
+// LoadJobCalendar's Start(). A pass that begins while an earlier one waits inside a Pause does
+// nothing, so nothing fires twice for one due time.
+//
+// Everything decided here is to the whole second. User-interface thread only.
+#pragma once
+
+#include "engine/JobCalendar.hxx"
+#include "log/EventLog.hxx"
+#include "platform/Clock.hxx"
+#include "platform/EventLoop.hxx"
+#include "player/Player.hxx"
+#include "rotation/InsertPlayback.hxx"
+#include "rotation/NextItem.hxx"
+#include "store/Store.hxx"
+#include "windows/state/MainWindows.hxx"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tessaril
+{
+
+inline constexpr double kTickPeriodMs = 100;
+inline constexpr double kLowCpuTickPeriodMs = 500;
+// How far after a grid point a pass is aimed, so that a timer that fires a little early still
+// reads the new second.
+inline constexpr double kGridLeadMs = 3;
+
+inline constexpr std::string_view kCueWaitText = "Waiting for the song on air to finish...";
+inline constexpr std::string_view kRunningNow = "Running Now";
+
+// A repeating timer whose events fall just after the wall clock's grid points of its period:
+// every Start(), SetInterval() and event aims the next event at the next point (of the clock's
+// time of day, counted from midnight) plus kGridLeadMs. It runs on a single-shot timer of the
+// event loop, so a clock change or a slow pass only moves the next event, never piles events
+// up.
+class GridTimer final : public Timer
+{
+public:
+    GridTimer(EventLoop& loop, Clock& clock, std::function<void()> on_event);
+
+    void Start() override;
+    void Stop() override;
+    bool Active() const override { return active_; }
+    void SetInterval(double ms) override;
+    double Interval() const override { return period_ms_; }
+    void SetSingleShot(bool single) override { single_shot_ = single; }
+
+    // Milliseconds from the clock's now to the next aim point.
+    double DelayToNextPoint();
+
+private:
+    void Aim();
+    void OnEvent();
+
+    Clock& clock_;
+    std::function<void()> on_event_;
+    std::unique_ptr<Timer> timer_;
+    double period_ms_ = kTickPeriodMs;
+    bool active_ = false;
+    bool single_shot_ = false;
+};
+
+// "H : M : S" with each part in plain decimal ("0 : 5 : 0" for 300); ParseTime reads it back.
+std::string SecondsToTimeText(std::int16_t seconds);
+
+// The sections owned elsewhere that share the pass.
+struct SchedulerHooks {
+    // True while the shutdown countdown runs: only the clock and the monitor run then.
+    std::function<bool()> shutdown_running;
+    // The clock, the date line and the date watch.
+    std::function<void()> clock_and_date;
+    // The now-playing monitor and song logging; the last section, so it may end the pass.
+    std::function<void()> monitor;
+};
+
+// Owns Timer1; its event is SchedulerTick.
+class Scheduler
+{
+public:
+    // Job execution: runs job n; file_task_done when a cue wait has already cleared the
+    // playlist and added the job's file.
+    using RunJobFunction = std::function<bool(int n, bool file_task_done)>;
+
+    // Hands Timer1 to the calendar, so that its restarts land on the grid too. Timer1 is left
+    // stopped; startup starts it.
+    Scheduler(Store& store, Clock& clock, EventLoop& loop, Player& player, MainWindows& windows,
+              JobCalendar& calendar, NextItem& next_item, InsertPlayback& inserts, EventLog& log,
+              RunJobFunction run_job, SchedulerHooks hooks);
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    Timer& Timer1() { return timer1_; }
+
+    // The period from the stored lowcpu setting: 500 ms for "yes", else 100 ms.
+    void SetLowCpu(bool low_cpu);
+
+    // One pass. Does nothing while an earlier pass is still inside a Pause.
+    void SchedulerTick();
+
+    // The countdown lines lblothertimers: on each window the two countdowns it does not show
+    // itself (Jobs window first, then Jingles, then Heavy Rotation).
+    void ShowOtherCountdowns(std::string_view job_text, std::string_view jingle_text,
+                             std::string_view hvr_text);
+
+private:
+    enum class Next { GoOn, SkipJingles, EndPass };
+
+    Next JobSection(std::string& job_text);
+    Next FireJob(int n, std::string& job_text);
+    void JobCueWait(std::string& job_text);
+    Next RotationSection(RotationKind kind, const std::string& job_text, std::string& jingle_text,
+                         std::string& hvr_text);
+    Next FireInsert(RotationKind kind, long long n, const std::string& job_text,
+                    const std::string& jingle_text, std::string& text);
+    void RotationCueWait(RotationKind kind, std::string& text);
+    void SpaceDueTimes(const std::string& job_text, std::string jingle_text, std::string hvr_text);
+    void KeepSongFromJob(TimeOfDay job_due);
+
+    // The steps that differ between the jingle list and the heavy-rotation list.
+    void ApplyInterval(RotationKind kind);
+    void ChooseNext(RotationKind kind);
+    void LogInsert(RotationKind kind, long long n, bool ok);
+    bool LogEvents();
+    Field& DueField(RotationKind kind);
+
+    Store& store_;
+    Clock& clock_;
+    EventLoop& loop_;
+    Player& player_;
+    MainWindows& windows_;
+    JobCalendar& calendar_;
+    NextItem& next_item_;
+    InsertPlayback& inserts_;
+    EventLog& log_;
+    RunJobFunction run_job_;
+    SchedulerHooks hooks_;
+    GridTimer timer1_;
+    bool in_pass_ = false;
+};
+
+} // namespace tessaril
