@@ -1,0 +1,134 @@
+#include "player/PlayerSetup.hxx"
+
+#include "base/IniFile.hxx"
+#include "base/Text.hxx"
+#include "platform/FileSystem.hxx"
+#include "store/RootKeys.hxx"
+
+#include <string>
+
+namespace tessaril
+{
+
+namespace
+{
+
+constexpr std::string_view kStartupEvent = "Tessaril Startup";
+
+// Winamp rewrites its title while scrolling with this setting, which breaks the title the
+// now-playing monitor reads; 1 keeps the title as it is.
+constexpr double kBadAutoscroll = 3;
+
+std::string LogEvents(Store& store)
+{
+    return Lower(
+        store.ReadValue(Root::LocalMachine, keys::kTessaril, keys::root::kLogevents, "yes"));
+}
+
+PlayerSetupResult Abort(Store& store, const LogEventFunction& log_event)
+{
+    if (LogEvents(store) != "no" && log_event)
+        log_event(kStartupEvent, false);
+    return PlayerSetupResult::Abort;
+}
+
+void CriticalBox(Dialogs& dialogs, const std::string& text, const std::string& title)
+{
+    dialogs.MessageBox(text, title, BoxIcon::Critical, BoxButtons::Ok);
+}
+
+void CorrectSettings(Player& player, EventLoop& loop, StartupProgress& progress)
+{
+    // A player without a settings file (MPD keeps none of this kind) reads the good default.
+    const std::string ini = player.PlayerFolder() + std::string(kPlayerSettingsFile);
+    const std::string value = ReadIniValue(ini, kAutoscrollSection, kAutoscrollKey, "1");
+    if (LeadingNumber(value) != kBadAutoscroll)
+        return;
+    progress.AddLine("Found bad settings !");
+    // The player writes its settings back when it closes; it must not overwrite ours.
+    if (player.PlayerRunning())
+        player.ClosePlayer();
+    progress.AddLine("Correcting...");
+    WriteIniValue(ini, kAutoscrollSection, kAutoscrollKey, "1");
+    progress.AddLine("Done !");
+    loop.Pause(600);
+}
+
+} // namespace
+
+PlayerSetupResult PreparePlayer(Store& store, Player& player, EventLoop& loop, Dialogs& dialogs,
+                                StartupProgress& progress, const LogEventFunction& log_event)
+{
+    progress.AddLine("Checking for Winamp settings...");
+    CorrectSettings(player, loop, progress);
+
+    progress.AddLine("Searching for Winamp...");
+    progress.AdvanceProgress(15);
+    progress.Repaint();
+    loop.Pause(50);
+
+    if (!player.PlayerRunning()) {
+        progress.AddLine("Attempting to launch Winamp...");
+        if (!FileExists(player.ProgramFile())) {
+            progress.AddLine("WINAMP.EXE not found !");
+            progress.AdvanceProgress(100);
+            CriticalBox(dialogs,
+                        "Could not find executable WINAMP.EXE. Make sure you have Winamp2 "
+                        "installed.",
+                        "Error !");
+            return Abort(store, log_event);
+        }
+        loop.Pause(500);
+        progress.AdvanceProgress(40);
+        const bool launched = player.LaunchPlayer();
+        int counter = kLaunchWaitStart;
+        while (!player.PlayerRunning()) {
+            counter += kLaunchWaitStep;
+            loop.Pause(kLaunchWaitRoundMs);
+            progress.AdvanceProgress(static_cast<std::int16_t>(counter));
+            if (counter > kLaunchWaitLimit)
+                break;
+        }
+        if (!player.PlayerRunning()) {
+            progress.AddLine("Could not launch Winamp !");
+            progress.AdvanceProgress(100);
+            if (!launched)
+                CriticalBox(dialogs,
+                            "Could not launch or connect to Winamp. Make sure it is properly "
+                            "installed and under version 3.",
+                            "Error !");
+            else
+                CriticalBox(dialogs,
+                            "Could not launch or connect to Winamp. Perhaps Winamp takes too "
+                            "long to load. Try again when Winamp is loaded.",
+                            "Unknown error !");
+            return Abort(store, log_event);
+        }
+        progress.AdvanceProgress(90);
+    }
+
+    const std::string version = player.PlayerVersion();
+    progress.AddLine("Found Winamp version " + version);
+    const double v = LeadingNumber(version);
+    if (v < 2 && v != 0) {
+        progress.AddLine("ERROR ! Winamp version too old !");
+        progress.AddLine("Aborting Tessaril startup.");
+        progress.AdvanceProgress(100);
+        CriticalBox(dialogs,
+                    "The version of Winamp you're running is too old. Tessaril requires at "
+                    "least Winamp version 2.0 to run.",
+                    "Error !");
+        return Abort(store, log_event);
+    }
+    if (v == 0) {
+        progress.AddLine("ERROR ! Could Not Start Winamp !");
+        progress.AddLine("Starting Tessaril Anyway...");
+        progress.AdvanceProgress(100);
+        if (LogEvents(store) == "yes" && log_event)
+            log_event(kStartupEvent, true);
+        return PlayerSetupResult::Silent;
+    }
+    return PlayerSetupResult::Ready;
+}
+
+} // namespace tessaril
