@@ -1,0 +1,418 @@
+#include "app/Application.hxx"
+
+#include "base/Text.hxx"
+#include "base/TextFile.hxx"
+#include "engine/JobCalendar.hxx"
+#include "engine/Monitor.hxx"
+#include "engine/SchedulerTick.hxx"
+#include "engine/Watchdogs.hxx"
+#include "jobs/JobExecution.hxx"
+#include "jobs/JobFiles.hxx"
+#include "jobs/LiveFeed.hxx"
+#include "jobs/Switches.hxx"
+#include "log/EventLog.hxx"
+#include "rotation/InsertPlayback.hxx"
+#include "rotation/ListFiles.hxx"
+#include "rotation/NextItem.hxx"
+#include "rotation/RotationDisplay.hxx"
+#include "rotation/RotationOptions.hxx"
+#include "store/RootKeys.hxx"
+#include "store/RotationKeys.hxx"
+
+#include <fstream>
+#include <utility>
+
+namespace tessaril
+{
+
+namespace
+{
+
+constexpr Root kLm = Root::LocalMachine;
+
+// The last line of a text file, without its line end; "" when there is none. Reads only the
+// file's tail, so a long log costs no more than a short one.
+std::string LastLineOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    const std::streamoff tail = size < 4096 ? size : 4096;
+    in.seekg(size - tail);
+    std::string text(static_cast<std::size_t>(tail), '\0');
+    in.read(text.data(), tail);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const std::size_t start = text.find_last_of("\r\n");
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+} // namespace
+
+// Per window, the user events it takes: control name (or caption) -> action. The names are
+// matched first; a control found by its caption runs the action of the name it is registered
+// under. Entries for menu items whose state is not modelled work by their name alone.
+namespace
+{
+struct RouteEntry {
+    std::string control;
+    std::function<void()> action;
+};
+} // namespace
+
+struct Application::Routes {
+    using Entry = RouteEntry;
+    struct Window {
+        std::string name;
+        std::vector<Entry> clicks;
+        std::vector<Entry> list_clicks; // after a selection changed (the current line)
+    };
+    std::vector<Window> windows;
+
+    Window& Add(std::string_view name)
+    {
+        windows.push_back({std::string(name), {}, {}});
+        return windows.back();
+    }
+    Window* Find(std::string_view name)
+    {
+        for (Window& w : windows)
+            if (EqualsIgnoreCase(w.name, name))
+                return &w;
+        return nullptr;
+    }
+};
+
+namespace
+{
+
+const std::function<void()>* FindAction(const std::vector<RouteEntry>& entries, WindowState& state,
+                                        std::string_view control)
+{
+    for (const auto& e : entries)
+        if (EqualsIgnoreCase(e.control, control))
+            return &e.action;
+    // By caption: the control the caption names, under its registered name.
+    const Control* target = state.Find(control);
+    if (target == nullptr)
+        return nullptr;
+    for (const auto& e : entries)
+        if (state.Find(e.control) == target)
+            return &e.action;
+    return nullptr;
+}
+
+} // namespace
+
+Application::Application(Ports ports, FrontEnd front_end)
+    : ports_(ports), front_end_(std::move(front_end))
+{
+    Store& store = ports_.store;
+    Clock& clock = ports_.clock;
+    EventLoop& loop = ports_.loop;
+    Dialogs& dialogs = ports_.dialogs;
+    Player& player = ports_.player;
+    auto player_folder = [&player] { return player.PlayerFolder(); };
+
+    RandomNumbers* random = ports_.random;
+    if (random == nullptr) {
+        own_random_ = std::make_unique<RandomNumbers>();
+        random = own_random_.get();
+    }
+    next_item_ = std::make_unique<NextItem>(store, clock, windows_, *random);
+    log_ = std::make_unique<EventLog>(
+        store, clock, [this] { return LogPath(); }, [this] { LogWritten(); });
+    calendar_ = std::make_unique<JobCalendar>(store, clock, windows_, ports_.screen);
+    switches_ = std::make_unique<Switches>(store, windows_, *next_item_, dialogs);
+    live_feed_ =
+        std::make_unique<LiveFeed>(store, windows_, *switches_, player, loop, player_folder);
+    list_files_ = std::make_unique<ListFiles>(store, dialogs, windows_, *next_item_);
+    inserts_ = std::make_unique<InsertPlayback>(store, loop, player, dialogs, windows_, *next_item_,
+                                                player_folder);
+    watchdogs_ = std::make_unique<Watchdogs>(store, loop, player, windows_, ports_.system,
+                                             [this] { EndProgram(); });
+    job_execution_ = std::make_unique<JobExecution>(store, clock, loop, player, windows_, dialogs,
+                                                    *switches_, *live_feed_, *next_item_,
+                                                    *list_files_, watchdogs_->tmrshutdown());
+    job_files_ = std::make_unique<JobFiles>(store, clock, dialogs, windows_);
+    monitor_ = std::make_unique<Monitor>(clock, player, windows_, *live_feed_, *log_, *watchdogs_);
+
+    SchedulerHooks hooks;
+    hooks.shutdown_running = [this] { return watchdogs_->ShutdownCountdownRunning(); };
+    hooks.clock_and_date = [this] { monitor_->ClockAndDate(); };
+    hooks.monitor = [this] { monitor_->NowPlayingMonitor(); };
+    scheduler_ = std::make_unique<Scheduler>(
+        store, clock, loop, player, windows_, *calendar_, *next_item_, *inserts_, *log_,
+        [this](int n, bool file_task_done) { return job_execution_->RunJob(n, file_task_done); },
+        std::move(hooks));
+
+    StartupHooks startup_hooks;
+    startup_hooks.own_folder = front_end_.own_folder;
+    startup_hooks.load_main_windows = [this] { LoadMainWindows(); };
+    startup_hooks.set_low_cpu = [this](bool low_cpu) { scheduler_->SetLowCpu(low_cpu); };
+    startup_hooks.show_window = front_end_.show_window;
+    startup_hooks.hide_window = front_end_.hide_window;
+    startup_hooks.repaint_splash = front_end_.repaint_splash;
+    startup_hooks.add_tray_icon = front_end_.add_tray_icon;
+    startup_hooks.remove_tray_icon = front_end_.remove_tray_icon;
+    startup_hooks.end_program = [this] { EndProgram(); };
+    startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
+                                         *live_feed_, std::move(startup_hooks));
+
+    BuildRoutes();
+}
+
+Application::~Application() = default;
+
+StartupResult Application::Start()
+{
+    return startup_->Run();
+}
+
+std::string Application::LogPath()
+{
+    return ports_.player.PlayerFolder() + "tessaril.log";
+}
+
+WindowState* Application::FindWindow(std::string_view window)
+{
+    return windows_.Find(window);
+}
+
+void Application::EndProgram()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    // No pass or watchdog may act between the end and the front end letting go of us.
+    scheduler_->Timer1().Stop();
+    watchdogs_->timersilen().Stop();
+    watchdogs_->timerstartwinamp().Stop();
+    watchdogs_->tmrshutdown().Stop();
+    if (front_end_.end_program)
+        front_end_.end_program();
+}
+
+void Application::LogWritten()
+{
+    for (MainWindowState* w : windows_.Main())
+        w->mnuviewlog.SetEnabled(true);
+    if (front_end_.log_written)
+        front_end_.log_written(LastLineOf(LogPath()));
+}
+
+void Application::LoadMainWindows()
+{
+    calendar_->LoadJobCalendar();
+    LoadRotationWindow(RotationKind::Jingles);
+    LoadRotationWindow(RotationKind::Songs);
+}
+
+void Application::PlaceRotationWindow(RotationWindowState& window)
+{
+    WindowGeometry& g = window.geometry;
+    if (g.minimized)
+        return;
+    g.width = kMainWindowWidth;
+    g.height = kMainWindowHeight;
+    const ScreenSize screen = ports_.screen.SizeTwips();
+    const double centre_top = (screen.height - g.height) / 2;
+    const double centre_left = (screen.width - g.width) / 2;
+    double top = LeadingNumber(ports_.store.ReadValue(
+        kLm, keys::kWindowPosition, keys::window_position::kTop, NumberText(centre_top)));
+    double left = LeadingNumber(ports_.store.ReadValue(
+        kLm, keys::kWindowPosition, keys::window_position::kLeft, NumberText(centre_left)));
+    if (top > screen.height || top < 0)
+        top = centre_top;
+    if (left > screen.width || left < 0)
+        left = centre_left;
+    g.top = top;
+    g.left = left;
+}
+
+void Application::LoadRotationWindow(RotationKind kind)
+{
+    RotationWindowState& window = windows_.Rotation(kind);
+    const bool jingles = kind == RotationKind::Jingles;
+    PlaceRotationWindow(window);
+
+    const std::string enabled = ports_.store.ReadValue(
+        kLm, jingles ? keys::kJingles : keys::kHVRSongs, keys::rotation::kEnabled, "yes");
+    window.switch_field.SetText(enabled);
+    Button MainWindowState::*button =
+        jingles ? &MainWindowState::Command4 : &MainWindowState::Command5;
+    const std::string_view name = jingles ? "Jingles" : "HVR";
+    if (enabled == "yes") {
+        window.switch_field.SetText("");
+        windows_.SetOnAll(button, std::string(name) + " : ON");
+    } else if (enabled == "no") {
+        window.switch_field.SetText("stop");
+        windows_.SetOnAll(button, std::string(name) + " : OFF");
+    }
+    calendar_->UpdateStatusLine();
+
+    if (jingles)
+        RefreshJingleList(ports_.store, windows_);
+    else
+        RefreshSongList(ports_.store, windows_);
+    window.next_field.SetText(std::to_string(next_item_->RandomItemNumber(window.List1.Count())));
+}
+
+void Application::BuildRoutes()
+{
+    routes_ = std::make_unique<Routes>();
+
+    // What the three main windows share.
+    auto add_main = [this](Routes::Window& w, MainWindowState& state) {
+        MainWindowState* s = &state;
+        w.clicks.push_back(
+            {"Command3", [this, s] { switches_->SwitchButtonClick(*s, SchedulerSwitch::Jobs); }});
+        w.clicks.push_back({"Command4", [this, s] {
+                                switches_->SwitchButtonClick(*s, SchedulerSwitch::Jingles);
+                            }});
+        w.clicks.push_back(
+            {"Command5", [this, s] { switches_->SwitchButtonClick(*s, SchedulerSwitch::Songs); }});
+        w.clicks.push_back({"Command12", [this] { live_feed_->StopLiveFeedCommand(); }});
+        w.clicks.push_back({"cancelshutdown", [this] { watchdogs_->Cancel(); }});
+        w.clicks.push_back({"&Quit", [this] { startup_->QuitCommand(); }});
+    };
+
+    Routes::Window& main = routes_->Add("main");
+    add_main(main, windows_.jobs);
+    main.clicks.push_back({"Command6", [this] { job_execution_->RunJobCommand(); }});
+    main.clicks.push_back({"close", [this] { startup_->CloseJobsWindow(); }});
+    main.clicks.push_back(
+        {"E&xport selected job(s) to file", [this] { job_files_->ExportCommand(); }});
+    main.clicks.push_back({"Import job(s) from file", [this] { job_files_->ImportCommand(); }});
+    main.list_clicks.push_back(
+        {"List1", [this] { calendar_->JobListClick(windows_.jobs.List1.Current()); }});
+
+    for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
+        const bool jingles = kind == RotationKind::Jingles;
+        RotationWindowState& state = windows_.Rotation(kind);
+        RotationWindowState* s = &state;
+        Routes::Window& w = routes_->Add(state.Name());
+        add_main(w, state);
+        if (jingles)
+            w.clicks.push_back({"Command6", [this] { inserts_->RunJingle(); }});
+        else
+            w.clicks.push_back({"Command6", [this] { inserts_->RunSong(); }});
+        w.clicks.push_back({"close", [this, kind] { startup_->CloseRotationWindow(kind); }});
+        w.clicks.push_back({"Check1", [this, s] {
+                                s->Check1.SetChecked(!s->Check1.Checked());
+                                ShuffleBoxChanged(ports_.store, *s);
+                            }});
+        w.clicks.push_back({"Check2", [this, s] {
+                                s->Check2.SetChecked(!s->Check2.Checked());
+                                CueBoxChanged(ports_.store, *s);
+                            }});
+        w.clicks.push_back({"butrandomize", [this, jingles] {
+                                if (jingles)
+                                    next_item_->ChooseNextJingle();
+                                else
+                                    next_item_->ChooseNextSong();
+                            }});
+        const std::string word = jingles ? "jingle" : "song";
+        w.clicks.push_back(
+            {"&Load " + word + " list", [this, kind] { list_files_->ChooseAndLoadList(kind); }});
+        w.clicks.push_back({jingles ? "Add &jingle list" : "Add &song list",
+                            [this, kind] { list_files_->ChooseAndAddList(kind); }});
+        w.clicks.push_back(
+            {"&Save " + word + " list", [this, kind] { list_files_->ChooseAndSaveList(kind); }});
+    }
+
+    Routes::Window& tray = routes_->Add("tray");
+    tray.clicks.push_back({"mnudis", [this] { switches_->DisableSchedulerCommand(); }});
+    tray.clicks.push_back({"mnuexit", [this] { startup_->QuitCommand(); }});
+    tray.clicks.push_back({"E&xit", [this] { startup_->QuitCommand(); }});
+
+    routes_->Add("splash");
+}
+
+RouteResult Application::Click(std::string_view window, std::string_view control)
+{
+    Routes::Window* routes = routes_->Find(window);
+    WindowState* state = FindWindow(window);
+    if (routes == nullptr || state == nullptr)
+        return RouteResult::UnknownWindow;
+    if (const auto* action = FindAction(routes->clicks, *state, control)) {
+        (*action)();
+        return RouteResult::Done;
+    }
+    return state->Find(control) == nullptr && !EqualsIgnoreCase(control, "close")
+               ? RouteResult::UnknownControl
+               : RouteResult::NotHandled;
+}
+
+RouteResult Application::Select(std::string_view window, std::string_view control,
+                                const std::vector<int>& lines)
+{
+    Routes::Window* routes = routes_->Find(window);
+    WindowState* state = FindWindow(window);
+    if (routes == nullptr || state == nullptr)
+        return RouteResult::UnknownWindow;
+    Control* target = state->Find(control);
+    if (target == nullptr)
+        return RouteResult::UnknownControl;
+    if (target->Kind() != ControlKind::List)
+        return RouteResult::NotHandled;
+    auto& list = static_cast<ListBox&>(*target);
+    for (int line : lines)
+        if (line < 0 || line >= list.Count())
+            return RouteResult::BadValue;
+    list.ClearSelection();
+    for (int line : lines)
+        list.SetSelected(line, true);
+    list.SetCurrent(lines.empty() ? -1 : lines.back());
+    if (!lines.empty())
+        if (const auto* action = FindAction(routes->list_clicks, *state, control))
+            (*action)();
+    return RouteResult::Done;
+}
+
+RouteResult Application::DoubleClick(std::string_view window, std::string_view control, int line)
+{
+    Routes::Window* routes = routes_->Find(window);
+    WindowState* state = FindWindow(window);
+    if (routes == nullptr || state == nullptr)
+        return RouteResult::UnknownWindow;
+    Control* target = state->Find(control);
+    if (target == nullptr)
+        return RouteResult::UnknownControl;
+    if (target->Kind() == ControlKind::List &&
+        (line < 0 || line >= static_cast<ListBox&>(*target).Count()))
+        return RouteResult::BadValue;
+    // Double clicks open editors, none of which is built yet.
+    return RouteResult::NotHandled;
+}
+
+RouteResult Application::Type(std::string_view window, std::string_view control,
+                              std::string_view text)
+{
+    Routes::Window* routes = routes_->Find(window);
+    WindowState* state = FindWindow(window);
+    if (routes == nullptr || state == nullptr)
+        return RouteResult::UnknownWindow;
+    Control* target = state->Find(control);
+    if (target == nullptr)
+        return RouteResult::UnknownControl;
+    if (target->Kind() != ControlKind::EntryBox)
+        return RouteResult::NotHandled;
+    target->SetText(text);
+    return RouteResult::Done;
+}
+
+RouteResult Application::Pick(std::string_view window, std::string_view control,
+                              std::string_view value)
+{
+    (void)value;
+    Routes::Window* routes = routes_->Find(window);
+    WindowState* state = FindWindow(window);
+    if (routes == nullptr || state == nullptr)
+        return RouteResult::UnknownWindow;
+    // The pickers live in the schedule dialog.
+    return state->Find(control) == nullptr ? RouteResult::UnknownControl : RouteResult::NotHandled;
+}
+
+} // namespace tessaril

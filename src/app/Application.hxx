@@ -1,0 +1,178 @@
+// The composition root: the one place that says who owns what. Given the ports of a platform
+// (store, clock, event loop, dialogs, player, system, launcher, screen) it builds every module
+// of the program and wires them together: the window states, the job calendar, the switches,
+// the live feed, the event log, the rotation's next items, list files and inserts, job
+// execution and job files, the scheduler tick with its hooks, the now-playing monitor, the
+// watchdogs and their timers, and the startup sequence.
+//
+// The front end (the Qt views, the headless program, tessaril-sim) owns the ports and this
+// object, and forwards the user's events through the routing below (Click, Select, ...), so
+// that every front end reaches the same handlers by the same window and control names.
+//
+// Modules are members, built in the order they are declared and destroyed in reverse, so every
+// reference a module holds outlives it. User-interface thread only.
+#pragma once
+
+#include "app/Startup.hxx"
+#include "platform/Clock.hxx"
+#include "platform/Dialogs.hxx"
+#include "platform/EventLoop.hxx"
+#include "platform/Launcher.hxx"
+#include "platform/Screen.hxx"
+#include "platform/System.hxx"
+#include "player/Player.hxx"
+#include "store/Store.hxx"
+#include "windows/state/MainWindows.hxx"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaril
+{
+
+class EventLog;
+class InsertPlayback;
+class JobCalendar;
+class JobExecution;
+class JobFiles;
+class ListFiles;
+class LiveFeed;
+class Monitor;
+class NextItem;
+class RandomNumbers;
+class Scheduler;
+class Switches;
+class Watchdogs;
+
+// What the platform gives the program. All must outlive the Application.
+struct Ports {
+    Store& store;
+    Clock& clock;
+    EventLoop& loop;
+    Dialogs& dialogs;
+    Player& player;
+    System& system;
+    Launcher& launcher;
+    Screen& screen;
+    // Draws the rotation lists' random choices; nullptr: a source seeded from the system.
+    RandomNumbers* random = nullptr;
+};
+
+// What the front end does on the program's behalf. Any hook may be left empty.
+struct FrontEnd {
+    // The folder the program file lies in, without a trailing separator.
+    std::function<std::string()> own_folder;
+    // Shows or hides a window by its name ("splash", "main", "jingles", "hvr", "qlist").
+    std::function<void(std::string_view window)> show_window;
+    std::function<void(std::string_view window)> hide_window;
+    std::function<void()> repaint_splash;
+    std::function<void()> add_tray_icon;
+    std::function<void()> remove_tray_icon;
+    // The program ends: called once; the front end destroys the Application after the event
+    // being handled has returned, and no timer of it fires any more.
+    std::function<void()> end_program;
+    // Every line the event log has just written, as it stands in the file.
+    std::function<void(const std::string& line)> log_written;
+};
+
+// How the routing took a user event.
+enum class RouteResult {
+    Done,
+    // No window of that name (or one whose handlers do not exist yet).
+    UnknownWindow,
+    // The window has no control of that name or caption.
+    UnknownControl,
+    // The control exists but does not take that event (a label, or a handler not built yet).
+    NotHandled,
+    // The event's value does not fit the control (a line out of range).
+    BadValue,
+};
+
+class Application
+{
+public:
+    Application(Ports ports, FrontEnd front_end);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The startup sequence, from the startup window to the first main window shown.
+    StartupResult Start();
+    // True once end_program has been called.
+    bool Ended() const { return ended_; }
+
+    // A window's state by its name: "main", "jingles", "hvr", "tray", "splash"; nullptr for
+    // any other name.
+    WindowState* FindWindow(std::string_view window);
+
+    // --- The user's events, routed to the handlers by window and control name (or caption).
+
+    // A click on a button, check box (which it toggles first), option button or menu item.
+    // control "close" is the window's close box; on "tray", "dblclick" and "rclick" are the
+    // icon's events.
+    RouteResult Click(std::string_view window, std::string_view control);
+    // Selects those lines of a list (none when empty); the last one becomes the current line.
+    RouteResult Select(std::string_view window, std::string_view control,
+                       const std::vector<int>& lines);
+    RouteResult DoubleClick(std::string_view window, std::string_view control, int line);
+    // Replaces the text of an entry box, with its change handling.
+    RouteResult Type(std::string_view window, std::string_view control, std::string_view text);
+    // Sets a date picker ("05 March 2010") or a time picker ("08:00:00").
+    RouteResult Pick(std::string_view window, std::string_view control, std::string_view value);
+
+    // --- The modules, for front ends and tests.
+    MainWindows& Windows() { return windows_; }
+    EventLog& Log() { return *log_; }
+    JobCalendar& Calendar() { return *calendar_; }
+    Scheduler& Tick() { return *scheduler_; }
+    Switches& SchedulerSwitches() { return *switches_; }
+    LiveFeed& Feed() { return *live_feed_; }
+    NextItem& Next() { return *next_item_; }
+    InsertPlayback& Inserts() { return *inserts_; }
+    JobExecution& Jobs() { return *job_execution_; }
+    Startup& StartupSequence() { return *startup_; }
+    Watchdogs& Watch() { return *watchdogs_; }
+    Monitor& NowPlaying() { return *monitor_; }
+
+    // The event log file: tessaril.log in the player's folder.
+    std::string LogPath();
+
+private:
+    struct Routes;
+
+    void LoadMainWindows();
+    void LoadRotationWindow(RotationKind kind);
+    void PlaceRotationWindow(RotationWindowState& window);
+    void EndProgram();
+    void LogWritten();
+    void BuildRoutes();
+
+    Ports ports_;
+    FrontEnd front_end_;
+    bool ended_ = false;
+
+    // The window states come first: every module writes them.
+    MainWindows windows_;
+    std::unique_ptr<RandomNumbers> own_random_;
+    std::unique_ptr<NextItem> next_item_;
+    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<JobCalendar> calendar_;
+    std::unique_ptr<Switches> switches_;
+    std::unique_ptr<LiveFeed> live_feed_;
+    std::unique_ptr<ListFiles> list_files_;
+    std::unique_ptr<InsertPlayback> inserts_;
+    // Owns timersilen, timerstartwinamp and tmrshutdown; job execution starts the last.
+    std::unique_ptr<Watchdogs> watchdogs_;
+    std::unique_ptr<JobExecution> job_execution_;
+    std::unique_ptr<JobFiles> job_files_;
+    std::unique_ptr<Monitor> monitor_;
+    // Owns Timer1; its pass calls the monitor and the watchdogs through hooks.
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<Startup> startup_;
+    std::unique_ptr<Routes> routes_;
+};
+
+} // namespace tessaril

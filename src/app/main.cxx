@@ -1,0 +1,187 @@
+// The real program without a GUI, until the Qt front end exists: the default settings store,
+// MPD as the player (started when none answers), the system clock and a live event loop.
+// Message boxes are written to standard error and answered at once (OK, or No to a question),
+// so nothing waits for a user who is not there. It runs until SIGINT or SIGTERM (a second one
+// ends it at once) or until the program ends itself, printing what it does.
+#include "app/Application.hxx"
+#include "platform/Screen.hxx"
+#include "platform/posix/PosixEventLoop.hxx"
+#include "platform/posix/PosixLauncher.hxx"
+#include "platform/posix/PosixSystem.hxx"
+#include "platform/posix/SystemClock.hxx"
+#include "player/mpd/MpdPlayer.hxx"
+#include "store/SqliteStore.hxx"
+#include "store/StoreLocation.hxx"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace
+{
+
+using namespace tessaril;
+
+PosixEventLoop* g_loop = nullptr;
+
+extern "C" void OnStopSignal(int signal_number)
+{
+    // A second signal of this kind ends the program the default way.
+    std::signal(signal_number, SIG_DFL);
+    if (g_loop != nullptr)
+        g_loop->Stop();
+}
+
+const char* IconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::Information:
+        return "information";
+    case BoxIcon::Question:
+        return "question";
+    case BoxIcon::Exclamation:
+        return "exclamation";
+    case BoxIcon::Critical:
+        return "critical";
+    case BoxIcon::None:
+        break;
+    }
+    return "none";
+}
+
+// Boxes go to standard error; nobody is there to click, so the safe answer is given: OK, or
+// No to a question (which never quits, deletes or overwrites anything).
+class ConsoleDialogs final : public Dialogs
+{
+public:
+    BoxAnswer MessageBox(const std::string& text, const std::string& title, BoxIcon icon,
+                         BoxButtons buttons) override
+    {
+        const bool question = buttons == BoxButtons::YesNo;
+        std::cerr << "box \"" << title << "\" \"" << text << "\" " << IconName(icon) << ' '
+                  << (question ? "YesNo" : "OK") << " -> " << (question ? "No" : "OK") << std::endl;
+        return question ? BoxAnswer::No : BoxAnswer::Ok;
+    }
+
+    std::string ChooseFile(const std::string&, FileMode, const std::string& title,
+                           const std::string&, const FileFilter&, const std::string&,
+                           const std::string&) override
+    {
+        std::cerr << "dialog \"" << title << "\" -> \"\" (no user to choose)" << std::endl;
+        return "";
+    }
+};
+
+std::string OwnFolder()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !exe.has_parent_path())
+        return std::filesystem::current_path(error).string();
+    return exe.parent_path().string();
+}
+
+// The lines of the Jobs window worth watching, one text.
+std::string StatusText(MainWindows& windows)
+{
+    const JobsWindowState& jobs = windows.jobs;
+    std::string text = jobs.lbltime.Text() + " | " + jobs.lblplay.Text() + " | " +
+                       jobs.lblpos.Text() + " | " + jobs.lbljobstatus.Text();
+    if (!jobs.lblcountdown.Text().empty())
+        text += " | " + jobs.lblcountdown.Text();
+    if (!jobs.lblothertimers.Text().empty())
+        text += " | " + jobs.lblothertimers.Text();
+    if (jobs.lbltimer.Visible() && !jobs.lbltimer.Text().empty())
+        text += " | " + jobs.lbltimer.Text();
+    return text;
+}
+
+} // namespace
+
+int main()
+{
+    const std::string store_path = DefaultStorePath();
+    OpenedStore opened = SqliteStore::Open(store_path);
+    if (!opened) {
+        // Never replaced or repaired here: the file may hold a station's whole setup.
+        std::cerr << "tessaril: cannot open the settings store: " << opened.error << std::endl;
+        return 1;
+    }
+    SqliteStore& store = *opened.store;
+    std::cout << "store " << store_path << std::endl;
+
+    SystemClock clock;
+    PosixEventLoop loop;
+    PosixLauncher launcher;
+    MpdPlayer player(store, launcher);
+    ConsoleDialogs dialogs;
+    PosixSystem system;
+    FixedScreen screen;
+
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    bool ended = false;
+    Application* application = nullptr;
+    // The startup list's new lines, printed as they come.
+    std::size_t splash_lines_shown = 0;
+    auto show_splash_lines = [&] {
+        if (application == nullptr)
+            return;
+        const auto& lines = application->Windows().splash.List1.Lines();
+        for (; splash_lines_shown < lines.size(); ++splash_lines_shown)
+            std::cout << "splash " << lines[splash_lines_shown] << std::endl;
+    };
+
+    FrontEnd front;
+    front.own_folder = OwnFolder;
+    front.show_window = [](std::string_view w) { std::cout << "show " << w << std::endl; };
+    front.hide_window = [](std::string_view w) { std::cout << "hide " << w << std::endl; };
+    front.repaint_splash = show_splash_lines;
+    front.add_tray_icon = [] { std::cout << "tray icon added" << std::endl; };
+    front.remove_tray_icon = [] { std::cout << "tray icon removed" << std::endl; };
+    front.end_program = [&] {
+        ended = true;
+        std::cout << "exit" << std::endl;
+        loop.Stop();
+    };
+    front.log_written = [](const std::string& line) { std::cout << "log " << line << std::endl; };
+
+    Application app(Ports{store, clock, loop, dialogs, player, system, launcher, screen},
+                    std::move(front));
+
+    g_loop = &loop;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    std::cout << "player folder " << player.PlayerFolder() << std::endl;
+    application = &app;
+    const StartupResult started = app.Start();
+    show_splash_lines();
+    if (started == StartupResult::Aborted) {
+        g_loop = nullptr;
+        return 1;
+    }
+
+    // Once a second: the status lines, each second on a terminal, else only when they change.
+    std::string last_status;
+    auto status_timer = loop.CreateTimer([&] {
+        const std::string status = StatusText(app.Windows());
+        if (terminal || status != last_status)
+            std::cout << "status " << status << std::endl;
+        last_status = status;
+    });
+    status_timer->SetInterval(1000);
+    status_timer->Start();
+
+    if (!ended)
+        loop.Run();
+    status_timer->Stop();
+    if (!ended)
+        std::cout << "stopped by signal; the player goes on playing" << std::endl;
+    g_loop = nullptr;
+    return 0;
+}

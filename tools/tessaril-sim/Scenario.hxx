@@ -1,0 +1,44 @@
+// Reading scenario files: one command a line, words separated by blanks, a word with blanks in
+// double quotes (with \" and \\ inside), blank lines and "#" lines skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaril::sim
+{
+
+struct ScenarioLine {
+    int number = 0; // from 1
+    std::vector<std::string> words;
+};
+
+struct ScenarioError {
+    int line = 0;
+    std::string why;
+};
+
+// The words of one line; an error text for an unterminated quote or a bad escape.
+std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string& error);
+
+// Every command line of a scenario, or the first line that cannot be read. Only the words are
+// checked here; Check() below checks each command's form.
+struct ParsedScenario {
+    std::vector<ScenarioLine> lines;
+    std::optional<ScenarioError> error;
+};
+ParsedScenario ParseScenario(std::string_view text);
+
+// "" when the command's words have a form the runner knows, else why not.
+std::string Check(const std::vector<std::string>& words);
+
+// "5", "0.25", "90", "01:00:00", "2:30" as milliseconds; nothing for anything else.
+std::optional<double> ParseDuration(std::string_view text);
+
+// A text quoted as a scenario writes it: in double quotes, with \" and \\, and a line break
+// as \n.
+std::string Quote(std::string_view text);
+
+} // namespace tessaril::sim
