@@ -278,16 +278,36 @@ TEST_F(ListFilesTest, MenuCommandsAskForTheFileAndPassItOn)
         const char* save_description;
         const char* save_pattern;
         const char* extension;
+        const char* menu_items[3];
     } cases[] = {
-        {RotationKind::Jingles, "jingles", "Tessaril Jingle Lists (*.jls, *.m3u)", "*.jls;*.m3u",
-         "Tessaril Jingle Lists (*.jls)", "*.jls", "jls"},
-        {RotationKind::Songs, "hvr", "Tessaril Heavy Rotation Song Lists (*.hls, *.m3u)",
-         "*.hls; *.m3u", "Tessaril Heavy Rotation Song Lists (*.hls)", "*.hls", "hls"},
+        {RotationKind::Jingles,
+         "jingles",
+         "Tessaril Jingle Lists (*.jls, *.m3u)",
+         "*.jls;*.m3u",
+         "Tessaril Jingle Lists (*.jls)",
+         "*.jls",
+         "jls",
+         {"&Load jingle list", "Add &jingle list", "&Save jingle list"}},
+        {RotationKind::Songs,
+         "hvr",
+         "Tessaril Heavy Rotation Song Lists (*.hls, *.m3u)",
+         "*.hls; *.m3u",
+         "Tessaril Heavy Rotation Song Lists (*.hls)",
+         "*.hls",
+         "hls",
+         {"&Load song list", "Add &song list", "&Save song list"}},
     };
     const std::string path = Write("list.jls", "#JLSLIST\r\n/a.mp3\r\n/b.mp3\r\n");
     const std::string saved = (dir_ / "saved.lst").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
+        // The window's File menu offers the three commands under these captions.
+        for (const char* caption : c.menu_items) {
+            const Control* item = windows_.Rotation(c.kind).Find(caption);
+            ASSERT_NE(item, nullptr) << caption;
+            EXPECT_EQ(item->Kind(), ControlKind::MenuItem) << caption;
+            EXPECT_EQ(item->Text(), caption);
+        }
         dialogs_.ClearRecords();
         Fill(c.kind, {"/z.mp3"});
         dialogs_.QueueFile(path);

@@ -21,6 +21,7 @@ MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
     Register("Command6", Command6);
     Register("Command12", Command12);
     Register("mnuviewlog", mnuviewlog);
+    Register("Label11", Label11);
     Register("Command3", Command3);
     Register("Command4", Command4);
     Register("Command5", Command5);

@@ -19,7 +19,7 @@ public:
     Label lblplay;
     Label lblpos{"Played : 00:00 Remaining : 00:00"};
     // Clock and date.
-    Label lbltime;
+    Label lbltime{"22:30:30"};
     Label lbldate;
     // The scheduler switches, shown by UpdateStatusLine.
     Label lbljobstatus{"Jobs : ON Jingles : ON Heavy Rotation : ON"};
@@ -44,7 +44,8 @@ public:
     // Opens the log; disabled at startup until something has been logged.
     MenuItem mnuviewlog{"&View log"};
 
-    // Switch buttons: jobs, jingles, heavy rotation.
+    // Heading of the switch row, then the switch buttons: jobs, jingles, heavy rotation.
+    Label Label11{"Tessaril controls :"};
     Button Command3{"Jobs : OFF"};
     Button Command4{"Jingles : OFF"};
     Button Command5{"HVR : OFF"};

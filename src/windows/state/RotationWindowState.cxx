@@ -25,6 +25,12 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     Register("Check1", Check1);
     Register("Check2", Check2);
     Register("butrandomize", butrandomize);
+    load_list.SetText(jingles ? "&Load jingle list" : "&Load song list");
+    add_list.SetText(jingles ? "Add &jingle list" : "Add &song list");
+    save_list.SetText(jingles ? "&Save jingle list" : "&Save song list");
+    Register(load_list.Text(), load_list);
+    Register(add_list.Text(), add_list);
+    Register(save_list.Text(), save_list);
 }
 
 } // namespace tessaril

@@ -31,6 +31,11 @@ public:
     CheckBox Check2;
     // Chooses the next item ("Choose next jingle" / "Choose next song", "Randomize" shuffled).
     Button butrandomize;
+    // File menu: replace the list from a list file, append one, save the list to one. They have
+    // no names of their own and are found by their captions.
+    MenuItem load_list;
+    MenuItem add_list;
+    MenuItem save_list;
 
 private:
     RotationKind kind_;
