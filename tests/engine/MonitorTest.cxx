@@ -389,6 +389,7 @@ TEST_F(MonitorTest, ClockDateLineAndDateWatch)
 {
     time_.SetWallClock({{2010, 3, 5}, TimeOfDay::Hms(23, 59, 59), 500});
     windows_.jobs.reset.SetText("");
+    EXPECT_EQ(windows_.jobs.lbltime.Text(), "22:30:30");
     monitor_->ClockAndDate(); // the first pass finds the design text
     EXPECT_EQ(windows_.jobs.reset.Text(), "reset");
     for (MainWindowState* w : windows_.Main()) {

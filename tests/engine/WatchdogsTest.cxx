@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,6 +67,30 @@ TEST_F(WatchdogsTest, PlayThatDoesNotStartCountsTheWholeSilenceAgain)
               (Texts{"", "Will start playing in 4 seconds...", "Will start playing in 3 seconds...",
                      "Will start playing in 2 seconds...", "Will start playing in 1 seconds...",
                      "Sending 'play' command...", "", "Will start playing in 4 seconds..."}));
+}
+
+TEST_F(WatchdogsTest, SilenceDetectorTurnedOffDuringItsWaitStopsAfterOneMoreCount)
+{
+    windows_.jobs.silencedet.SetText("5");
+    // The configuration changed while the play command waits for play to begin.
+    const std::unique_ptr<Timer> turn_off =
+        time_.CreateTimer([this] { windows_.jobs.silencedet.SetText("0"); });
+    turn_off->SetSingleShot(true);
+    turn_off->SetInterval(6000);
+    turn_off->Start();
+    StartTick();       // an empty list: play cannot start
+    time_.Run(15'500); // the wait ends still stopped; the new count is 0
+    EXPECT_EQ(CommandTimes("StartPlay"), (std::vector<double>{5100}));
+    EXPECT_TRUE(watchdogs_->timersilen().Active());
+    EXPECT_EQ(watchdogs_->TimerCount(), 0);
+    EXPECT_TRUE(windows_.jobs.lbltimer.Visible());
+
+    time_.Run(1000); // below 0: the detector gives up and the monitor does not arm it again
+    EXPECT_FALSE(watchdogs_->timersilen().Active());
+    EXPECT_EQ(watchdogs_->TimerCount(), -1);
+    ExpectBannersOnAll(false, "");
+    time_.Run(60'000);
+    EXPECT_EQ(CommandTimes("StartPlay"), (std::vector<double>{5100}));
 }
 
 TEST_F(WatchdogsTest, PlayStartedByHandEndsTheSilenceCountdown)
