@@ -350,6 +350,15 @@ TEST_P(PlayerContract, AStreamIsOneEntry)
     EXPECT_EQ(p().PlaylistLength(), 2);
 }
 
+// An empty name names nothing: it must not be read as the player's whole library.
+TEST_P(PlayerContract, AnEmptyNameAddsNothing)
+{
+    MakeTrack("one.flac", 2, "A", "B");
+    MakeTrack("two.flac", 2, "C", "D");
+    p().AddFile("");
+    EXPECT_EQ(p().PlaylistLength(), 0);
+}
+
 TEST_P(PlayerContract, TheLineInputPlaysWithItsTitleAndNoLength)
 {
     p().AddFile("line://title=Studio Two");
@@ -434,6 +443,49 @@ TEST_P(PlayerContract, AKilledPlayerStartedAgainIsFoundByTheNextCall)
     p().StartPlay();
     ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
     EXPECT_TRUE(TitleShows(track.name)) << Title();
+}
+
+// A player restarted while nobody asked (by its user, or by the system's own service manager)
+// must be found by the very first call afterwards, query or command: a player that reads as
+// gone for one pass has the watchdog start a second one.
+TEST_P(PlayerContract, APlayerRestartedBetweenTwoCallsIsFoundByTheFirstCallAfter)
+{
+    auto track = MakeTrack("song.flac", 3, "Artist", "Title");
+    p().AddFile(track.path);
+    ASSERT_EQ(p().PlaylistLength(), 1);
+
+    world_->Kill();
+    world_->Restart();
+    world_->Advance(1.2); // past the simulated player's launch delay
+    EXPECT_TRUE(p().PlayerRunning());
+    EXPECT_GE(p().PlayerVersionNumber(), 8192);
+
+    world_->Kill();
+    world_->Restart();
+    world_->Advance(1.2);
+    p().AddFile(track.path);
+    EXPECT_EQ(p().PlaylistLength(), 1);
+}
+
+// What a clear left on air belonged to the player that went away; the new one's entries are
+// its own, even where they happen to carry the same numbers inside the player.
+TEST_P(PlayerContract, ASongSetAsideBeforeARestartTakesNoEntryOfTheNewPlayerWithIt)
+{
+    auto on_air = MakeTrack("onair.flac", 3, "On Air", "Song");
+    auto other = MakeTrack("other.flac", 3, "Other", "Song");
+    p().AddFile(on_air.path);
+    p().StartPlay();
+    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
+    p().ClearPlaylist();
+    ASSERT_EQ(p().PlaylistLength(), 0);
+
+    world_->Kill();
+    world_->Restart();
+    world_->Advance(1.2); // past the simulated player's launch delay; nothing asked meanwhile
+    p().AddFile(other.path);
+    EXPECT_EQ(p().PlaylistLength(), 1);
+    p().AddFile(on_air.path);
+    EXPECT_EQ(p().PlaylistLength(), 2);
 }
 
 TEST_P(PlayerContract, AFrozenPlayerCostsAtMostTheBoundPerCallAndIsFoundAgainWhenThawed)

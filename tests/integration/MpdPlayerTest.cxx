@@ -117,6 +117,22 @@ TEST_F(MpdPlayerTest, LaunchWritesAMissingConfigurationStartsMpdAndCloseEndsIt)
     EXPECT_TRUE(closed);
 }
 
+TEST_F(MpdPlayerTest, APlayerThatRefusesToTellItsStateReadsAsAFailedConnection)
+{
+    // Protected by a password Tessaril does not have: MPD answers, but refuses every request.
+    std::ofstream(server_.PlayerFolder() + "mpd.conf", std::ios::app)
+        << "password \"secret@read,add,control,admin\"\n"
+        << "default_permissions \"\"\nlocal_permissions \"\"\n";
+    ASSERT_TRUE(server_.Start());
+    EXPECT_TRUE(player_->PlayerRunning());
+    EXPECT_EQ(player_->PlayState(), 2);
+    EXPECT_EQ(player_->PositionMs(), 0);
+    EXPECT_EQ(player_->LengthSeconds(), 0);
+    EXPECT_EQ(player_->PlaylistLength(), -1);
+    EXPECT_EQ(player_->ShuffleState(), -1);
+    EXPECT_EQ(player_->RepeatState(), -1);
+}
+
 TEST_F(MpdPlayerTest, ALaunchWithoutItsProgramFails)
 {
     Set(keys::player::kProgram, server_.Root() + "/no-mpd-here");
@@ -172,6 +188,7 @@ TEST_F(MpdRunningTest, OnePassOfQueriesCostsOneRoundTrip)
 {
     const std::string song = server_.MakeTone("song.flac", 3, "Artist", "Title");
     ASSERT_TRUE(server_.Update("song.flac"));
+    EXPECT_EQ(player_->PlayerWindowTitle(), "MPD"); // no song at all
     player_->AddFile(song);
     player_->StartPlay();
     ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));

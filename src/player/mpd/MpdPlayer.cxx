@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <poll.h>
 #include <thread>
 
 namespace tessaril
@@ -84,6 +85,14 @@ void IgnoreBrokenPipes()
     }
 }
 
+// MPD sends nothing unasked between exchanges, so a kept connection that has something to read
+// has been closed from the other end: the player went away, and may be back already.
+bool HungUp(mpd_connection* c)
+{
+    pollfd watched{mpd_connection_get_fd(c), POLLIN, 0};
+    return ::poll(&watched, 1, 0) != 0;
+}
+
 // Runs body and turns anything it throws into the fallback: no exception leaves an operation.
 template <typename T, typename F> T Guarded(T fallback, F&& body)
 {
@@ -118,7 +127,7 @@ mpd_connection* MpdPlayer::Connection()
 {
     const std::string socket = MpdSocket(store_);
     const unsigned timeout_ms = static_cast<unsigned>(MpdTimeoutSeconds(store_)) * 1000;
-    if (connection_ && socket != connection_socket_)
+    if (connection_ && (socket != connection_socket_ || HungUp(connection_)))
         Drop();
     if (!connection_) {
         ++connects_;
@@ -248,10 +257,19 @@ const MpdPlayer::Snapshot& MpdPlayer::Current()
             ForgetAside();
         } else if (!on_air || s.song_id != aside_id_) {
             // The song set aside has ended or been replaced: it leaves the queue, so that the
-            // list reads as Winamp's would and a repeat never brings it back.
+            // list reads as Winamp's would and a repeat never brings it back. Only if it is
+            // still ours: a player started afresh numbers its own entries from the start.
+            const unsigned id = static_cast<unsigned>(aside_id_);
             if (mpd_connection* c = Connection()) {
                 ++round_trips_;
-                Settle(mpd_run_delete_id(c, static_cast<unsigned>(aside_id_)));
+                mpd_song* song = mpd_run_get_queue_song_id(c, id);
+                const bool ours = song && aside_uri_ == mpd_song_get_uri(song);
+                if (song)
+                    mpd_song_free(song);
+                if (Settle(song != nullptr) && ours) {
+                    ++round_trips_;
+                    Settle(mpd_run_delete_id(c, id));
+                }
             }
             ForgetAside();
             s = Fetch();
@@ -321,7 +339,11 @@ int MpdPlayer::PlayState()
 {
     return Guarded(0, [&] {
         const Snapshot& s = Current();
-        return s.answered && !s.query_failed ? s.state : 0;
+        if (!s.answered)
+            return 0;
+        // A player that is there but refuses to tell its state (a password it was given, for
+        // instance) has not stopped: its answer makes no sense to us.
+        return s.query_failed ? 2 : s.state;
     });
 }
 
@@ -500,6 +522,9 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
 {
     Guarded([&] {
         Forget();
+        // MPD reads an empty name as its music folder's root and would add the whole library.
+        if (path_or_stream.empty())
+            return;
         mpd_connection* c = Connection();
         if (!c)
             return;
