@@ -147,6 +147,11 @@ Application::Application(Ports ports, FrontEnd front_end)
         [this](int n, bool file_task_done) { return job_execution_->RunJob(n, file_task_done); },
         std::move(hooks));
 
+    windows_.jobs.Timer1.Bind(&scheduler_->Timer1());
+    windows_.jobs.timersilen.Bind(&watchdogs_->timersilen());
+    windows_.jobs.timerstartwinamp.Bind(&watchdogs_->timerstartwinamp());
+    windows_.jobs.tmrshutdown.Bind(&watchdogs_->tmrshutdown());
+
     StartupHooks startup_hooks;
     startup_hooks.own_folder = front_end_.own_folder;
     startup_hooks.load_main_windows = [this] { LoadMainWindows(); };
@@ -163,7 +168,13 @@ Application::Application(Ports ports, FrontEnd front_end)
     BuildRoutes();
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // The window states outlive the timers they mirror.
+    for (TimerControl* timer : {&windows_.jobs.Timer1, &windows_.jobs.timersilen,
+                                &windows_.jobs.timerstartwinamp, &windows_.jobs.tmrshutdown})
+        timer->Bind(nullptr);
+}
 
 StartupResult Application::Start()
 {

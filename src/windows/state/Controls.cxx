@@ -1,9 +1,16 @@
 #include "windows/state/Controls.hxx"
 
+#include "base/Text.hxx"
+
 #include <utility>
 
 namespace tessaril
 {
+
+std::string TimerControl::Text() const
+{
+    return timer_ != nullptr ? NumberText(timer_->Interval()) : std::string();
+}
 
 std::string ListBox::Text() const
 {

@@ -5,6 +5,8 @@
 // No Qt, no store, no clock here. User-interface thread only.
 #pragma once
 
+#include "platform/EventLoop.hxx"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@ struct Rgb {
 inline constexpr Rgb kBlack{0, 0, 0};
 inline constexpr Rgb kDarkRed{192, 0, 0};
 
-enum class ControlKind { Field, Label, Button, MenuItem, CheckBox, OptionButton, EntryBox, List };
+enum class ControlKind { Field, Label, Button, MenuItem, CheckBox, OptionButton, EntryBox, List, Timer };
 
 class Control
 {
@@ -37,8 +39,8 @@ public:
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible) { visible_ = visible; }
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
+    virtual bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool enabled) { enabled_ = enabled; }
 
 protected:
     explicit Control(ControlKind kind, bool visible = true) : kind_(kind), visible_(visible) {}
@@ -200,6 +202,22 @@ private:
     std::vector<std::string> lines_;
     std::vector<bool> selected_;
     int current_ = -1;
+};
+
+// One of the Jobs window's timers, seen by its name: enabled while the timer runs, its text
+// the period in milliseconds. It only mirrors the timer that its owner binds to it; scripts
+// and views read it, the engine starts and stops the timer itself.
+class TimerControl : public Control {
+public:
+    TimerControl() : Control(ControlKind::Timer, false) {}
+    void Bind(const Timer* timer) { timer_ = timer; }
+    bool Enabled() const override { return timer_ != nullptr && timer_->Active(); }
+    void SetEnabled(bool) override {}
+    std::string Text() const override;
+    void SetText(std::string_view) override {}
+
+private:
+    const Timer* timer_ = nullptr;
 };
 
 } // namespace tessaril

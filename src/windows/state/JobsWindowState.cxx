@@ -24,6 +24,10 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Register("autostart", autostart);
     Register("logsongs", logsongs);
     Register("timercount", timercount);
+    Register("Timer1", Timer1);
+    Register("timersilen", timersilen);
+    Register("timerstartwinamp", timerstartwinamp);
+    Register("tmrshutdown", tmrshutdown);
 }
 
 } // namespace tessaril

@@ -39,6 +39,12 @@ public:
     // The count shared by the three watchdog timers (silence, auto-start, shutdown), as
     // decimal text.
     Field timercount{"0"};
+
+    // The scheduler tick and the three watchdog timers, as the composition root binds them.
+    TimerControl Timer1;
+    TimerControl timersilen;
+    TimerControl timerstartwinamp;
+    TimerControl tmrshutdown;
 };
 
 } // namespace tessaril
