@@ -564,11 +564,10 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     } else {
         ApplyInterval(kind);
         ChooseNext(kind);
+        LogInsert(kind, n, true);
     }
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
-    if (kind == RotationKind::Songs)
-        LogInsert(kind, n, true);
     text = kRunningNow;
 }
 
@@ -604,14 +603,26 @@ long long SpacingInterval(Store& store, RotationKind kind, double floor)
 
 } // namespace
 
+// A due time moved on by the spacing step is not an insert that was missed. The countdown line
+// is brought to the new time at once: left as it was, the next pass would read the longer wait
+// as a missed insert and restart the whole interval from now, undoing the move.
+void Scheduler::MoveDueTime(RotationKind kind, TimeOfDay due)
+{
+    DueField(kind).SetText(FormatTime(due));
+    RotationWindowState& window = windows_.Rotation(kind);
+    const std::string number = std::to_string(LeadingInteger(window.next_field.Text()));
+    const int remaining = ClockDistance(due, clock_.Now().time);
+    window.lblcountdown.SetText(
+        Concat({TextsOf(kind).countdown, number, " in : ", FormatTime({remaining})}));
+}
+
 void Scheduler::KeepSongFromJob(TimeOfDay job_due)
 {
-    Field& hvr_due = windows_.jobs.lblhvrcnt;
-    const std::optional<TimeOfDay> hd = ParseTime(hvr_due.Text());
+    const std::optional<TimeOfDay> hd = ParseTime(windows_.jobs.lblhvrcnt.Text());
     if (hd && ClockDistance(*hd, job_due) < 60) {
         const long long interval =
             SpacingInterval(store_, RotationKind::Songs, kSongTexts.spacing_floor);
-        hvr_due.SetText(FormatTime(AddSeconds(job_due, interval)));
+        MoveDueTime(RotationKind::Songs, AddSeconds(job_due, interval));
     }
 }
 
@@ -638,14 +649,14 @@ void Scheduler::SpaceDueTimes(const std::string& job_text, std::string jingle_te
             if (gd && ClockDistance(*gd, *jd) < 60) {
                 const long long interval =
                     SpacingInterval(store_, RotationKind::Jingles, kJingleTexts.spacing_floor);
-                jobs.lbljngcnt.SetText(FormatTime(AddSeconds(*jd, interval)));
+                MoveDueTime(RotationKind::Jingles, AddSeconds(*jd, interval));
             }
             if (songs) {
                 KeepSongFromJob(*jd);
                 // Against the jingle's due time as it stood before the move above.
                 const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
                 if (hd && gd && ClockDistance(*hd, *gd) < 60)
-                    jobs.lblhvrcnt.SetText(FormatTime(AddSeconds(*gd, 60)));
+                    MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60));
             }
         } else if (songs) {
             KeepSongFromJob(*jd);
@@ -655,7 +666,7 @@ void Scheduler::SpaceDueTimes(const std::string& job_text, std::string jingle_te
     if (jingles && songs) {
         const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
         if (hd && gd && ClockDistance(*hd, *gd) < 60)
-            jobs.lblhvrcnt.SetText(FormatTime(AddSeconds(*gd, 60)));
+            MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60));
     }
 }
 

@@ -129,6 +129,7 @@ private:
     void RotationCueWait(RotationKind kind, std::string& text);
     void SpaceDueTimes(const std::string& job_text, std::string jingle_text, std::string hvr_text);
     void KeepSongFromJob(TimeOfDay job_due);
+    void MoveDueTime(RotationKind kind, TimeOfDay due);
 
     // The steps that differ between the jingle list and the heavy-rotation list.
     void ApplyInterval(RotationKind kind);

@@ -614,6 +614,45 @@ TEST_F(SchedulerTickTest, AnHvrSongIsInsertedAndLogged)
     EXPECT_EQ(windows_->hvr.next_line.Text(), "Next song to run : 1");
 }
 
+TEST_F(SchedulerTickTest, AnHvrSongIsPutOffWhileAJingleWaitsAndThenWaitsForItsOwnCue)
+{
+    Build(At(10, 4, 59, 0));
+    const std::string song = MediaFile("song.mp3", 121); // ends at 10:07:00
+    const std::string next = MediaFile("next.mp3", 200);
+    const std::string jingle = MediaFile("jingle.mp3", 10);
+    const std::string hit = MediaFile("hit.mp3", 200);
+    StoreItems(RotationKind::Jingles, {jingle}, "1", "10:05:00");
+    StoreItems(RotationKind::Songs, {hit}, "1", "10:06:30");
+    PlayerPlays(song, {next});
+    StartTick();
+    RunUntil(10, 5, 1);
+    ASSERT_EQ(windows_->jingles.Label4.Text(), kCueWaitText);
+
+    // Due while the jingle waits: a minute later, the line counting that minute.
+    RunUntil(10, 6, 30, 50);
+    EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), "10:07:30");
+    EXPECT_EQ(windows_->hvr.lblcountdown.Text(), "Running song 1 in : 00:01:00");
+    EXPECT_EQ(windows_->hvr.Label3.Text(), "");
+
+    RunUntil(10, 7, 30, 50);
+    EXPECT_EQ(windows_->hvr.Label3.Text(), "Now running HVR song 1...");
+    EXPECT_EQ(windows_->hvr.Label4.Text(), kCueWaitText);
+    EXPECT_EQ(windows_->jobs.lblothertimers.Text(),
+              "Running next Jingle in : 00:04:30  | Running next HVR Song in : Running Now");
+    EXPECT_EQ(player_->Commands().back(), "AddFile " + hit);
+
+    // The entry on air (the saved list, given back behind the jingle) ends at 10:09:11; the
+    // HVR song follows and that list goes back behind it.
+    RunUntil(10, 9, 12);
+    EXPECT_EQ(player_->OnAir(), hit);
+    EXPECT_EQ(player_->Entries(), (std::vector<std::string>{song, next}));
+    EXPECT_EQ(player_->Commands().back(), "AddFile " + player_->PlayerFolder() + "winamp.m3u");
+    EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:09:11 | OK HVR Song 1");
+    EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), "10:34:11");
+    EXPECT_EQ(windows_->hvr.Label4.Text(), "");
+    EXPECT_EQ(windows_->jobs.lbltitle.Text(), "");
+}
+
 TEST_F(SchedulerTickTest, SwitchedOffOrEmptyListsShowWhy)
 {
     windows_->jobs.enabjobs.SetText("stop");
@@ -693,12 +732,16 @@ TEST_F(SchedulerTickTest, TheSpacingStepKeepsDueTimesApart)
         if (c.hvr_interval)
             Set(keys::kHVRSongs, keys::rotation::kInterval, c.hvr_interval);
 
-        scheduler_->SchedulerTick();
-        if (c.jingle) {
-            EXPECT_EQ(windows_->jobs.lbljngcnt.Text(), c.jingle_after) << c.what;
-        }
-        if (c.hvr) {
-            EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), c.hvr_after) << c.what;
+        // The move holds on the passes after it: it is not taken for a missed insert.
+        for (int pass = 1; pass <= 3; ++pass) {
+            scheduler_->SchedulerTick();
+            if (c.jingle) {
+                EXPECT_EQ(windows_->jobs.lbljngcnt.Text(), c.jingle_after) << c.what << pass;
+            }
+            if (c.hvr) {
+                EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), c.hvr_after) << c.what << pass;
+            }
+            time_->Run(100);
         }
     }
 }
