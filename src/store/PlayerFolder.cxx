@@ -2,13 +2,20 @@
 
 #include "base/Text.hxx"
 #include "store/RootKeys.hxx"
+#ifndef _WIN32
 #include "store/StoreLocation.hxx"
+#endif
 
 namespace tessaril
 {
 
 std::string PlayerFolder(Store& store)
 {
+#ifdef _WIN32
+    // Where the player registered itself: its folder is part of its install command.
+    return PlayerFolderFromRegistration(
+        store.ReadValue(Root::ClassesRoot, keys::kPlayerRegistration, "", ""));
+#else
     std::string folder =
         store.ReadValue(Root::LocalMachine, keys::kPlayer, keys::player::kFolder, "");
     if (folder.empty())
@@ -16,6 +23,7 @@ std::string PlayerFolder(Store& store)
     if (folder.back() != '/')
         folder += '/';
     return folder;
+#endif
 }
 
 std::string PlayerFolderFromRegistration(std::string command_line)

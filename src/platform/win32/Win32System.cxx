@@ -1,0 +1,99 @@
+#include "platform/win32/Win32System.hxx"
+
+#include <windows.h>
+
+#include <string>
+
+namespace tessaril
+{
+
+namespace
+{
+
+class RealShutdownApi final : public ShutdownApi
+{
+public:
+    std::optional<unsigned long> VersionPlatformId(unsigned long record_size) override
+    {
+        OSVERSIONINFOA info{};
+        info.dwOSVersionInfoSize = record_size;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        // Only the platform is asked, which the compatibility shims of newer Windows leave as
+        // it is.
+        if (!::GetVersionExA(&info))
+            return std::nullopt;
+#pragma GCC diagnostic pop
+        return info.dwPlatformId;
+    }
+
+    std::optional<std::uintptr_t> OpenOwnProcessToken(unsigned long access) override
+    {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), access, &token))
+            return std::nullopt;
+        return reinterpret_cast<std::uintptr_t>(token);
+    }
+
+    std::optional<Luid> LookupPrivilege(std::string_view name) override
+    {
+        LUID luid{};
+        if (!::LookupPrivilegeValueA(nullptr, std::string(name).c_str(), &luid))
+            return std::nullopt;
+        return Luid{luid.LowPart, luid.HighPart};
+    }
+
+    bool AdjustPrivilege(std::uintptr_t token, Luid privilege, unsigned long attributes) override
+    {
+        TOKEN_PRIVILEGES privileges{};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Luid.LowPart = privilege.low;
+        privileges.Privileges[0].Luid.HighPart = privilege.high;
+        privileges.Privileges[0].Attributes = attributes;
+        // Success of the call is not enough: ERROR_NOT_ALL_ASSIGNED means we lack the right.
+        if (!::AdjustTokenPrivileges(reinterpret_cast<HANDLE>(token), FALSE, &privileges, 0,
+                                     nullptr, nullptr))
+            return false;
+        return ::GetLastError() == ERROR_SUCCESS;
+    }
+
+    void CloseToken(std::uintptr_t token) override
+    {
+        ::CloseHandle(reinterpret_cast<HANDLE>(token));
+    }
+
+    bool RequestShutdown(unsigned flags, unsigned long reason) override
+    {
+        return ::ExitWindowsEx(flags, reason) != 0;
+    }
+};
+
+} // namespace
+
+ShutdownApi& ShutdownApi::Windows()
+{
+    static RealShutdownApi api;
+    return api;
+}
+
+bool Win32System::IsNtFamily()
+{
+    return api_.VersionPlatformId(kVersionRecordSize) == kNtPlatform;
+}
+
+bool Win32System::ShutdownComputer()
+{
+    if (IsNtFamily()) {
+        if (const auto token = api_.OpenOwnProcessToken(kTokenAccess)) {
+            if (const auto privilege = api_.LookupPrivilege("SeShutdownPrivilege"))
+                api_.AdjustPrivilege(*token, *privilege, kPrivilegeEnabled);
+            api_.CloseToken(*token);
+        }
+    }
+    // A planned shutdown asked for by an application, for the system's event log.
+    return api_.RequestShutdown(kShutdownFlags, SHTDN_REASON_MAJOR_APPLICATION |
+                                                    SHTDN_REASON_MINOR_OTHER |
+                                                    SHTDN_REASON_FLAG_PLANNED);
+}
+
+} // namespace tessaril

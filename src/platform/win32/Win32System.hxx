@@ -1,0 +1,65 @@
+// The operating system's rare services on Windows: a forced shutdown with the shutdown
+// privilege, and the NT question. The calls go through ShutdownApi so that tests replace
+// them and nothing is ever shut down by a test.
+#pragma once
+
+#include "platform/System.hxx"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tessaril
+{
+
+// The Windows calls ShutdownComputer and IsNtFamily make, one by one.
+class ShutdownApi
+{
+public:
+    struct Luid {
+        std::uint32_t low = 0;
+        std::int32_t high = 0;
+        friend bool operator==(Luid, Luid) = default;
+    };
+
+    virtual ~ShutdownApi() = default;
+    // GetVersionEx with a record whose size field is record_size; its platform identifier.
+    virtual std::optional<unsigned long> VersionPlatformId(unsigned long record_size) = 0;
+    // OpenProcessToken on our own process with that access; an opaque token.
+    virtual std::optional<std::uintptr_t> OpenOwnProcessToken(unsigned long access) = 0;
+    // LookupPrivilegeValue on the local system.
+    virtual std::optional<Luid> LookupPrivilege(std::string_view name) = 0;
+    // AdjustTokenPrivileges with one privilege and its attributes.
+    virtual bool AdjustPrivilege(std::uintptr_t token, Luid privilege,
+                                 unsigned long attributes) = 0;
+    virtual void CloseToken(std::uintptr_t token) = 0;
+    // ExitWindowsEx (not named after it: windows.h makes ExitWindows a macro).
+    virtual bool RequestShutdown(unsigned flags, unsigned long reason) = 0;
+
+    // The real calls.
+    static ShutdownApi& Windows();
+};
+
+class Win32System final : public System
+{
+public:
+    explicit Win32System(ShutdownApi& api = ShutdownApi::Windows()) : api_(api) {}
+
+    // On NT: our token gets SeShutdownPrivilege, then a forced shutdown (EWX_SHUTDOWN |
+    // EWX_FORCE: applications are closed without being asked). A privilege that cannot be had
+    // does not stop the request; the result is whether Windows accepted it.
+    bool ShutdownComputer() override;
+    // GetVersionEx reports platform 2 (VER_PLATFORM_WIN32_NT).
+    bool IsNtFamily() override;
+
+    static constexpr unsigned long kVersionRecordSize = 148; // OSVERSIONINFOA
+    static constexpr unsigned long kNtPlatform = 2;
+    static constexpr unsigned long kTokenAccess = 0x28; // TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY
+    static constexpr unsigned long kPrivilegeEnabled = 2;
+    static constexpr unsigned kShutdownFlags = 5; // EWX_SHUTDOWN | EWX_FORCE
+
+private:
+    ShutdownApi& api_;
+};
+
+} // namespace tessaril
