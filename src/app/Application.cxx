@@ -296,6 +296,7 @@ void Application::BuildRoutes()
     main.clicks.push_back(
         {"E&xport selected job(s) to file", [this] { job_files_->ExportCommand(); }});
     main.clicks.push_back({"Import job(s) from file", [this] { job_files_->ImportCommand(); }});
+    main.clicks.push_back({"Refresh", [this] { calendar_->RequestReload(); }});
     main.list_clicks.push_back(
         {"List1", [this] { calendar_->JobListClick(windows_.jobs.List1.Current()); }});
 
@@ -331,12 +332,18 @@ void Application::BuildRoutes()
                             [this, kind] { list_files_->ChooseAndAddList(kind); }});
         w.clicks.push_back(
             {"&Save " + word + " list", [this, kind] { list_files_->ChooseAndSaveList(kind); }});
+        w.clicks.push_back({"Refresh", [this, jingles] {
+                                if (jingles)
+                                    RefreshJingleList(ports_.store, windows_);
+                                else
+                                    RefreshSongList(ports_.store, windows_);
+                            }});
     }
 
     Routes::Window& tray = routes_->Add("tray");
     tray.clicks.push_back({"mnudis", [this] { switches_->DisableSchedulerCommand(); }});
+    tray.clicks.push_back({"mnuext", [this] { startup_->QuitCommand(); }});
     tray.clicks.push_back({"mnuexit", [this] { startup_->QuitCommand(); }});
-    tray.clicks.push_back({"E&xit", [this] { startup_->QuitCommand(); }});
 
     routes_->Add("splash");
 }
@@ -347,13 +354,21 @@ RouteResult Application::Click(std::string_view window, std::string_view control
     WindowState* state = FindWindow(window);
     if (routes == nullptr || state == nullptr)
         return RouteResult::UnknownWindow;
+    // A disabled or hidden control takes no click, as on the screen: "Stop live feed" outside
+    // live feed, or "Cancel" with no countdown, must not run their commands.
+    const Control* target = state->Find(control);
+    if (target != nullptr && (!target->Enabled() || !target->Visible()))
+        return RouteResult::Done;
     if (const auto* action = FindAction(routes->clicks, *state, control)) {
         (*action)();
         return RouteResult::Done;
     }
-    return state->Find(control) == nullptr && !EqualsIgnoreCase(control, "close")
-               ? RouteResult::UnknownControl
-               : RouteResult::NotHandled;
+    const bool window_event =
+        EqualsIgnoreCase(control, "close") ||
+        (EqualsIgnoreCase(window, "tray") &&
+         (EqualsIgnoreCase(control, "dblclick") || EqualsIgnoreCase(control, "rclick")));
+    return target == nullptr && !window_event ? RouteResult::UnknownControl
+                                              : RouteResult::NotHandled;
 }
 
 RouteResult Application::Select(std::string_view window, std::string_view control,

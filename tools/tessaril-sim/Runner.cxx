@@ -142,6 +142,36 @@ std::vector<int> LineList(const std::string& text)
     }
 }
 
+// "0x2095" as hexadecimal, anything else as decimal ("0100" is a hundred, not octal).
+long ParseVersion(const std::string& text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return std::strtol(text.c_str() + 2, nullptr, 16);
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// What a script compares: a check box's or option button's caption (its state is "checked" /
+// "unchecked"), every other control's text.
+std::string ShownText(const Control& control)
+{
+    if (control.Kind() == ControlKind::CheckBox || control.Kind() == ControlKind::OptionButton)
+        return static_cast<const Toggle&>(control).Caption();
+    return control.Text();
+}
+
+// A seen text as a scenario writes it: a line break as \n.
+std::string WrittenAsScenario(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n')
+            out += "\\n";
+        else
+            out += ch;
+    }
+    return out;
+}
+
 std::string Join(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -242,18 +272,24 @@ private:
                 line += " (unanswered)";
             Print(line);
         });
+        // A dialog without a queued path is cancelled, exactly as `choose ""` would have it,
+        // so its line reads the same.
         dialogs_->SetFileObserver([this](const FileDialogRecord& dialog) {
-            std::string line = "dialog " + Quote(dialog.title) + " -> " + Quote(dialog.result);
-            if (dialog.unanswered)
-                line += " (unanswered)";
-            Print(line);
+            Print("dialog " + Quote(dialog.title) + " -> " + Quote(dialog.result));
         });
         VirtualTime* time = time_.get();
         player_ = std::make_unique<SimulatedPlayer>(
             [time] { return static_cast<long long>(time->NowMs()); }, work_);
         player_->SetEventLoop(time);
         player_->InstallProgramFile();
-        player_->SetCommandObserver([this](const std::string& c) { Print("player " + c); });
+        // Starting the player is the launch of its program file, as the real players do it
+        // through the launcher; everything else the program tells the player is a command.
+        player_->SetCommandObserver([this](const std::string& c) {
+            if (c == "LaunchPlayer")
+                Print("launch " + player_->ProgramFile());
+            else
+                Print("player " + c);
+        });
         auto print = [this](const std::string& line) { Print(line); };
         system_ = std::make_unique<RecordingSystem>(print);
         launcher_ = std::make_unique<RecordingLauncher>(print);
@@ -363,7 +399,7 @@ private:
             if (!player_->WindowShown())
                 player_->ComeBack();
         } else if (what == "version") {
-            player_->SetVersionNumber(std::strtol(w[2].c_str(), nullptr, 0));
+            player_->SetVersionNumber(ParseVersion(w[2]));
         } else if (what == "add") {
             player_->UserAdd(w[2]);
         } else if (what == "play") {
@@ -488,9 +524,7 @@ private:
                 Fail("expected a box " + Quote(w[2]) + ", none was shown");
                 return true;
             }
-            std::string text;
-            for (char ch : boxes.back().text)
-                text += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            const std::string text = WrittenAsScenario(boxes.back().text);
             const std::string seen = boxes.back().title + " / " + text;
             Expect(boxes.back().title == w[2] && text == w[3], w[2] + " / " + w[3], seen);
             return true;
@@ -541,7 +575,7 @@ private:
             const std::string seen = checked ? "checked" : "unchecked";
             Expect(seen == expected, expected, seen);
         } else {
-            const std::string seen = control->Text();
+            const std::string seen = WrittenAsScenario(ShownText(*control));
             Expect(seen == expected, expected, seen);
         }
         return true;
@@ -578,7 +612,10 @@ private:
             return false;
         std::string state = control->Visible() ? "visible" : "hidden";
         state += control->Enabled() ? " enabled" : " disabled";
-        Print("= " + w[1] + " " + w[2] + " " + Quote(control->Text()) + " " + state);
+        if (control->Kind() == ControlKind::CheckBox ||
+            control->Kind() == ControlKind::OptionButton)
+            state += static_cast<Toggle*>(control)->Checked() ? " checked" : " unchecked";
+        Print("= " + w[1] + " " + w[2] + " " + Quote(ShownText(*control)) + " " + state);
         return true;
     }
 

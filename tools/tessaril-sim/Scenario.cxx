@@ -1,5 +1,7 @@
 #include "Scenario.hxx"
 
+#include "base/Time.hxx"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -84,6 +86,16 @@ bool IsClock(const std::string& date, const std::string& time)
     if (time.size() > 8 && (time[8] != '.' || time.size() > 12 || !AllDigits(time.substr(9))))
         return false;
     return true;
+}
+
+// A day or a time that does not exist is as unreadable as a malformed one, and is refused
+// before anything runs.
+bool ClockExists(const std::string& date, const std::string& time)
+{
+    const Date day{std::atoi(date.substr(0, 4).c_str()), std::atoi(date.substr(5, 2).c_str()),
+                   std::atoi(date.substr(8, 2).c_str())};
+    return day.Valid() && std::atoi(time.substr(0, 2).c_str()) < 24 &&
+           std::atoi(time.substr(3, 2).c_str()) < 60 && std::atoi(time.substr(6, 2).c_str()) < 60;
 }
 
 } // namespace
@@ -178,7 +190,9 @@ std::string Check(const std::vector<std::string>& w)
     if (c == "clock") {
         if (auto e = count(3, 3); !e.empty())
             return e;
-        return IsClock(w[1], w[2]) ? "" : "clock wants YYYY-MM-DD HH:MM:SS[.mmm]";
+        if (!IsClock(w[1], w[2]))
+            return "clock wants YYYY-MM-DD HH:MM:SS[.mmm]";
+        return ClockExists(w[1], w[2]) ? "" : "no such date or time: " + w[1] + " " + w[2];
     }
     if (c == "set")
         return count(4, 4);

@@ -1,5 +1,23 @@
 // Reading scenario files: one command a line, words separated by blanks, a word with blanks in
-// double quotes (with \" and \\ inside), blank lines and "#" lines skipped.
+// double quotes (with \" and \\ inside; any other backslash stands for itself), blank lines and
+// "#" lines skipped.
+//
+// How texts are written, in scenarios and in the transcript alike:
+// - A line break inside a text (a message box's, a control's) is written \n, both where a
+//   scenario expects it (expect box Title "first\nsecond") and where the transcript prints it.
+// - A message box is printed as
+//       box "TITLE" "TEXT" ICON BUTTONS -> ANSWER
+//   ICON is one of information, question, exclamation, critical, none; BUTTONS is OK or YesNo;
+//   ANSWER is OK, Yes or No, followed by " (unanswered)" when no `answer` was queued (the box
+//   then got OK, or No when it asked Yes or No).
+// - A file dialog is printed as dialog "TITLE" -> "PATH"; without a queued `choose` it is
+//   cancelled and PATH is "".
+// - Starting the player's program prints launch PROGRAM; every commanding player operation
+//   prints player OPERATION [ARGUMENT] (player AddFile music/a.mp3, player StartPlay);
+//   queries print nothing.
+// - Paths inside the run's folder are printed relative to it.
+// - The TEXT of a check box or option button is its caption; its state is checked/unchecked.
+// - A click on a disabled or hidden control does nothing, as on the screen.
 #pragma once
 
 #include <optional>

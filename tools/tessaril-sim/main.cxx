@@ -16,9 +16,43 @@
 namespace
 {
 
+constexpr const char* kUsage = "usage: tessaril-sim [--store PATH] [--keep] SCENARIO|-\n";
+
+constexpr const char* kHelp = R"(
+Runs SCENARIO (or standard input for -) against the whole program in virtual time, with the
+simulated player, a fresh store (or PATH) and scripted dialogs, and prints a transcript.
+Exit 0: every expect held; 1: one failed (FAIL line N: ...); 2: the scenario cannot be read
+(ERROR line N: ...).
+
+Scenario lines (# comments; "a word with blanks", \" and \\ inside):
+  clock YYYY-MM-DD HH:MM:SS[.mmm]      start time before start, a clock change after
+  set KEY NAME VALUE | unset KEY [NAME] KEY under SOFTWARE\Mirelda\Tessaril ("." itself)
+                                       unless it begins with SOFTWARE\
+  file PATH [SECONDS [ARTIST [TITLE]]] | rmfile PATH
+  player none|up|version N|add PATH|play|pause|stop|clear
+  start
+  answer Yes|No|OK | choose PATH       the next box's reply / file dialog's result
+  click WINDOW CONTROL                 by name or caption; close; click tray dblclick|rclick
+  select WINDOW CONTROL N[,N...]|none | dblclick WINDOW CONTROL N
+  type WINDOW CONTROL TEXT | pick WINDOW CONTROL VALUE
+  run 5 | run 0.25 | run 01:00:00
+  expect WINDOW CONTROL TEXT|visible|hidden|enabled|disabled|checked|unchecked
+  expect WINDOW CONTROL lines N | expect WINDOW CONTROL line N TEXT
+  expect store KEY NAME VALUE|missing | expect log TEXT | expect logcount N
+  expect player playing|paused|stopped|none | expect player current PATH
+  expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)
+  print WINDOW CONTROL | print store KEY NAME | print player | print log
+
+Transcript lines:
+  box "TITLE" "TEXT" ICON BUTTONS -> ANSWER [(unanswered)]
+      ICON: information, question, exclamation, critical or none; BUTTONS: OK or YesNo
+  dialog "TITLE" -> "PATH"      player OPERATION [ARGUMENT]      log LINE
+  launch PROGRAM                shutdown                         exit
+)";
+
 int Usage()
 {
-    std::cerr << "usage: tessaril-sim [--store PATH] [--keep] SCENARIO|-\n";
+    std::cerr << kUsage;
     return tessaril::sim::kExitUnreadable;
 }
 
@@ -32,6 +66,10 @@ int main(int argc, char** argv)
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage << kHelp;
+            return tessaril::sim::kExitOk;
+        }
         if (arg == "--store" && i + 1 < argc)
             store_path = argv[++i];
         else if (arg == "--keep")

@@ -9,6 +9,10 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     lblothertimers.SetText("Next Jingle runs in : 00:00:00 | Next HVR Song runs in : 00:00:00");
     lblwait.SetText("Deleting jobs ...");
     Command6.SetText("Run job");
+    Command1.SetText("New job");
+    Command7.SetText("Edit Job");
+    Command2.SetText("Delete selected job(s)");
+    Command9.SetEnabled(false);
 
     Register("lblnextjob", lblnextjob);
     Register("lbljobdatetime", lbljobdatetime);

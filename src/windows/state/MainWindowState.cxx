@@ -18,6 +18,9 @@ MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
     Register("cancelshutdown", cancelshutdown);
     Register("lblwait", lblwait);
     Command12.SetEnabled(false);
+    Register("Command1", Command1);
+    Register("Command7", Command7);
+    Register("Command2", Command2);
     Register("Command6", Command6);
     Register("Command12", Command12);
     Register("mnuviewlog", mnuviewlog);
@@ -25,6 +28,10 @@ MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
     Register("Command3", Command3);
     Register("Command4", Command4);
     Register("Command5", Command5);
+    Register("Label9", Label9);
+    Register("Command9", Command9);
+    Register("Command10", Command10);
+    Register("Command11", Command11);
     Register("List1", List1);
 }
 

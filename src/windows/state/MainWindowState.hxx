@@ -37,6 +37,10 @@ public:
     Label lblwait{"", false};
     WindowGeometry lblwait_geometry{0, 0, 2580, 360, false};
 
+    // New, edit and delete buttons, captioned by each window ("New job", "Add jingle", ...).
+    Button Command1;
+    Button Command7;
+    Button Command2;
     // Run button: "Run job", "Run jingle", "Run song".
     Button Command6;
     // Leaves live-feed mode; enabled only while the mode is on.
@@ -49,6 +53,12 @@ public:
     Button Command3{"Jobs : OFF"};
     Button Command4{"Jingles : OFF"};
     Button Command5{"HVR : OFF"};
+    // Heading of the navigation row, then its buttons: to the Jobs, Jingles and Heavy Rotation
+    // windows. Each window disables the one naming itself.
+    Label Label9{"Navigation :"};
+    Button Command9{"Jobs"};
+    Button Command10{"Jingles"};
+    Button Command11{"Heavy Rotation"};
 
     // The job list (Jobs window) or the item list (rotation windows): line i is record i + 1.
     ListBox List1;

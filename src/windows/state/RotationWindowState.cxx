@@ -12,6 +12,11 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     lblwait.SetText(jingles ? "Deleting jingles ..." : "Deleting songs ...");
 
     Command6.SetText(jingles ? "Run jingle" : "Run song");
+    Command1.SetText(jingles ? "Add jingle" : "Add song");
+    Command7.SetText(jingles ? "Edit jingle file" : "Edit song file");
+    Command2.SetText(jingles ? "Delete selected jingle(s)" : "Delete selected songs(s)");
+    (jingles ? Command10 : Command11).SetEnabled(false);
+    Label1.SetText(jingles ? "Play a jingle every :" : "Play a song every :");
     interval_line.SetText(jingles ? "Playing a jingle every 0 minutes."
                                   : "Playing a song every 0 minutes.");
     Check2.SetCaption(jingles ? "Cue jingles" : "Cue songs");
@@ -22,6 +27,10 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     Register(jingles ? "lbljingint" : "lblhvrint", interval_line);
     next_line.SetText(jingles ? "Next jingle to be run :" : "Next song to be run :");
     Register(jingles ? "lblnextjng" : "lblnextsong", next_line);
+    Register("Label1", Label1);
+    Register("Text1", Text1);
+    Register("Label2", Label2);
+    Register("Command8", Command8);
     Register("Check1", Check1);
     Register("Check2", Check2);
     Register("butrandomize", butrandomize);

@@ -26,6 +26,12 @@ public:
     Label interval_line;
     // What goes on air next, or why nothing does ("lblnextjng" / "lblnextsong").
     Label next_line;
+    // The interval row: "Play a jingle every :", the minutes typed (at most 3 characters),
+    // "minutes.", and the "Save" button.
+    Label Label1;
+    EntryBox Text1;
+    Label Label2{"minutes."};
+    Button Command8{"Save"};
     // Shuffle: random choice of the next item; Cue: inserts wait for the song on air to end.
     CheckBox Check1{"Shuffle"};
     CheckBox Check2;

@@ -7,6 +7,7 @@ TrayMenuState::TrayMenuState() : WindowState("tray")
 {
     Register("mnurest", mnurest);
     Register("mnudis", mnudis);
+    Register("mnuext", mnuext);
 }
 
 } // namespace tessaril

@@ -16,6 +16,8 @@ public:
     // "Maximized" while the windows are not hidden there, else the window to restore.
     MenuItem mnurest{"&Restore"};
     MenuItem mnudis{"&Disable Scheduler"};
+    // Quits, as the main windows' "&Quit" items do.
+    MenuItem mnuext{"E&xit"};
 };
 
 } // namespace tessaril
