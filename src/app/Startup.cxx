@@ -199,8 +199,10 @@ void Startup::RestoreRotationBoxes()
 
 void Startup::ShowFirstWindow()
 {
+    // Only the switches are read without regard to case; the window's name is taken as
+    // written, as a restore from the notification area takes it.
     const std::string lastopen =
-        Lower(store_.ReadValue(kLm, keys::kWindowPosition, keys::window_position::kLastopen, ""));
+        store_.ReadValue(kLm, keys::kWindowPosition, keys::window_position::kLastopen, "");
     const std::string to_tray = Lower(store_.ReadValue(
         kLm, keys::kWindowPosition, keys::window_position::kMinimizedtotray, "no"));
     if (to_tray == "yes") {

@@ -13,13 +13,16 @@
 #include "store/SqliteStore.hxx"
 #include "store/StoreLocation.hxx"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -101,6 +104,23 @@ std::string StatusText(MainWindows& windows)
     return text;
 }
 
+// Makes the player's folder (mode 0700, as the player's own setup does) when it is missing.
+// The event log lives there; on a fresh machine it appears only when the player is first
+// launched, so a start that fails before that would lose its failure line.
+bool MakeFolder(const std::string& folder)
+{
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info {
+    };
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 } // namespace
 
 int main()
@@ -148,7 +168,11 @@ int main()
         std::cout << "exit" << std::endl;
         loop.Stop();
     };
-    front.log_written = [](const std::string& line) { std::cout << "log " << line << std::endl; };
+    // An empty last line: the log file could not be written.
+    front.log_written = [](const std::string& line) {
+        if (!line.empty())
+            std::cout << "log " << line << std::endl;
+    };
 
     Application app(Ports{store, clock, loop, dialogs, player, system, launcher, screen},
                     std::move(front));
@@ -157,7 +181,11 @@ int main()
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
-    std::cout << "player folder " << player.PlayerFolder() << std::endl;
+    const std::string player_folder = player.PlayerFolder();
+    std::cout << "player folder " << player_folder << std::endl;
+    if (!MakeFolder(player_folder))
+        std::cerr << "tessaril: cannot create the player folder " << player_folder << ": "
+                  << std::strerror(errno) << std::endl;
     application = &app;
     const StartupResult started = app.Start();
     show_splash_lines();

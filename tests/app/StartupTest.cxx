@@ -296,8 +296,11 @@ TEST_F(StartupTest, TheFirstWindowShownFollowsTheStoredPlace)
         {"YES", "jingles", nullptr, "&Restore Jingle Window"},
         {"yes", nullptr, nullptr, "&Restore Job Window"},
         {"yes", "qlist", nullptr, "&Restore Job Window"},
+        // The window's name is compared exactly: anything else is the Jobs window.
+        {"yes", "HVR", nullptr, "&Restore Job Window"},
         {"no", "hvr", "show hvr", "Maximized"},
-        {"no", "Jingles", "show jingles", "Maximized"},
+        {"no", "jingles", "show jingles", "Maximized"},
+        {"no", "Jingles", "show main", "Maximized"},
         {"no", "elsewhere", "show main", "Maximized"},
     };
     for (const auto& c : cases) {
@@ -388,6 +391,28 @@ TEST_F(EndingTest, QuitAnsweredNoChangesNothing)
     EXPECT_TRUE(player_->Commands().empty());
     EXPECT_FALSE(App().Ended());
     EXPECT_TRUE(App().Tick().Timer1().Active());
+}
+
+TEST_F(EndingTest, EveryQuitItemAsksFirst)
+{
+    static constexpr struct {
+        const char* window;
+        const char* control;
+    } cases[] = {
+        {"main", "&Quit"},  {"jingles", "&Quit"}, {"hvr", "&Quit"},
+        {"tray", "mnuext"}, {"tray", "E&xit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.control);
+        dialogs_.ClearRecords();
+        dialogs_.QueueAnswer(BoxAnswer::No);
+
+        EXPECT_EQ(App().Click(c.window, c.control), RouteResult::Done);
+
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs_.Boxes().back().text, "Quit Tessaril ?");
+        EXPECT_FALSE(App().Ended());
+    }
 }
 
 TEST_F(EndingTest, QuitGivesThePlaylistBackOnlyWhileAnInsertIsUnderWay)
