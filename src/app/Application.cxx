@@ -291,7 +291,9 @@ void Application::BuildRoutes()
 
     Routes::Window& main = routes_->Add("main");
     add_main(main, windows_.jobs);
-    main.clicks.push_back({"Command6", [this] { job_execution_->RunJobCommand(); }});
+    main.clicks.push_back({"Command6", [this] {
+                               scheduler_->RunAsPass([this] { job_execution_->RunJobCommand(); });
+                           }});
     main.clicks.push_back({"close", [this] { startup_->CloseJobsWindow(); }});
     main.clicks.push_back(
         {"E&xport selected job(s) to file", [this] { job_files_->ExportCommand(); }});

@@ -202,6 +202,18 @@ void Scheduler::SetLowCpu(bool low_cpu)
     timer1_.SetInterval(low_cpu ? kLowCpuTickPeriodMs : kTickPeriodMs);
 }
 
+void Scheduler::RunAsPass(const std::function<void()>& command)
+{
+    const bool was_in_pass = in_pass_;
+    in_pass_ = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{in_pass_, was_in_pass};
+    command();
+}
+
 void Scheduler::SchedulerTick()
 {
     // A pass waiting inside a Pause (a job run, an insert, a playlist hand-back) is still

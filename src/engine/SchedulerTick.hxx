@@ -111,6 +111,12 @@ public:
     // One pass. Does nothing while an earlier pass is still inside a Pause.
     void SchedulerTick();
 
+    // Runs a user's command as if it were a pass: passes that come while it waits inside a
+    // Pause do nothing. A job run by hand then meets the player half-prepared only as the
+    // tick's own job runs do (a live feed would otherwise be ended by the monitor before its
+    // stream starts).
+    void RunAsPass(const std::function<void()>& command);
+
     // The countdown lines lblothertimers: on each window the two countdowns it does not show
     // itself (Jobs window first, then Jingles, then Heavy Rotation).
     void ShowOtherCountdowns(std::string_view job_text, std::string_view jingle_text,
