@@ -25,7 +25,6 @@ namespace
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-constexpr auto LM = Root::LocalMachine;
 
 class InsertPlaybackTest : public ::testing::Test
 {
