@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tessaril
 {
@@ -90,33 +91,40 @@ void BM_LoadJobCalendar(benchmark::State& state)
     }
 }
 
-// The store's share of a load: the same three reads a job, and nothing else.
+// The store's share of a load: the same reads, in one read transaction, and nothing else.
+// Arg 1 reads the three values of a job at once, as the load does; arg 0 one by one.
 void BM_ReadCalendarValues(benchmark::State& state)
 {
     const long long count = state.range(0);
+    const bool batch = state.range(1) != 0;
     JobTableFile file(count);
     if (!file.store) {
         state.SkipWithError(file.error.c_str());
         return;
     }
     Store& store = *file.store;
+    static constexpr std::string_view kNames[] = {keys::job::kJobdate, keys::job::kJobtime,
+                                                  keys::job::kJobname};
+    static constexpr std::string_view kFallbacks[] = {"", "", ""};
     for (auto _ : state) {
-        Transaction t(store);
+        ReadTransaction t(store);
         for (long long n = 1; n <= count; ++n) {
             const std::string key = keys::JobKey(n);
-            benchmark::DoNotOptimize(
-                store.ReadValue(Root::LocalMachine, key, keys::job::kJobdate, ""));
-            benchmark::DoNotOptimize(
-                store.ReadValue(Root::LocalMachine, key, keys::job::kJobtime, ""));
-            benchmark::DoNotOptimize(
-                store.ReadValue(Root::LocalMachine, key, keys::job::kJobname, ""));
+            if (batch) {
+                benchmark::DoNotOptimize(
+                    store.ReadValues(Root::LocalMachine, key, kNames, kFallbacks));
+                continue;
+            }
+            for (auto name : kNames)
+                benchmark::DoNotOptimize(store.ReadValue(Root::LocalMachine, key, name, ""));
         }
-        t.Commit();
     }
 }
 
 BENCHMARK(BM_LoadJobCalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadCalendarValues)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCalendarValues)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tessaril

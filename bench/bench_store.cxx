@@ -56,8 +56,12 @@ void BM_ReadValue(benchmark::State& state)
 {
     auto opened = SqliteStore::Open(FilledStore());
     auto& store = *opened.store;
+    // A text that differs from run to run: SQLite skips a write of what is already there,
+    // and that would leave the log as empty as after opening.
+    static int runs = 0;
     if (state.range(0) == 1)
-        store.WriteValue(Root::LocalMachine, JobKey(1), "bench", "written");
+        store.WriteValue(Root::LocalMachine, JobKey(1), "bench",
+                         "written " + std::to_string(++runs));
     int job = 1;
     for (auto _ : state) {
         auto text = store.ReadValue(Root::LocalMachine, JobKey(job), "value7", "");

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaril
@@ -138,14 +139,20 @@ void JobCalendar::LoadJobCalendar()
     long long next_job = 0;
 
     // One snapshot for the whole table: the reads are many and each costs far less inside one
-    // transaction than on its own. Nothing is written, so the commit writes nothing.
-    Transaction snapshot(store_);
+    // transaction than on its own. It only reads, so a store tool writing at the same time
+    // does not make the load wait.
+    ReadTransaction snapshot(store_);
+    static constexpr std::string_view kNames[] = {keys::job::kJobdate, keys::job::kJobtime,
+                                                  keys::job::kJobname};
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(count < 100000 ? count : 100000));
     for (long long n = 1; n <= count; ++n) {
         const std::string key = keys::JobKey(n);
-        const std::string jobdate = store_.ReadValue(kLm, key, keys::job::kJobdate, "");
-        const std::string jobtime = store_.ReadValue(kLm, key, keys::job::kJobtime, "");
+        const std::string default_name = "Job " + std::to_string(n);
+        const std::string_view fallbacks[] = {"", "", default_name};
+        std::vector<std::string> values = store_.ReadValues(kLm, key, kNames, fallbacks);
+        const std::string& jobdate = values[0];
+        const std::string& jobtime = values[1];
         // A job without a schedule ends the table for the calendar: it and the jobs after it
         // are neither listed nor planned.
         if (jobdate.empty() || jobtime.empty())
@@ -163,8 +170,7 @@ void JobCalendar::LoadJobCalendar()
             }
         }
 
-        const std::string name = CutWithDots(
-            store_.ReadValue(kLm, key, keys::job::kJobname, "Job " + std::to_string(n)), 35, 32);
+        const std::string name = CutWithDots(values[2], 35, 32);
         std::string line = std::to_string(n) + ". ";
         if (show_names) {
             line += name;
@@ -191,7 +197,6 @@ void JobCalendar::LoadJobCalendar()
         }
         lines.push_back(std::move(line));
     }
-    snapshot.Commit();
     jobs.List1.SetLines(std::move(lines));
 
     if (next_job > 0) {

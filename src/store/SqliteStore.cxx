@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +18,8 @@ namespace
 // Written into the file header, so that a database of some other program is never taken for
 // a store (and changed) by mistake.
 constexpr int kApplicationId = 0x54657373; // "Tess"
-constexpr int kSchemaVersion = 1;
+// 2: names are looked up by their lower-cased copies, compared byte for byte.
+constexpr int kSchemaVersion = 2;
 
 // Each root is one row of the key table; its path is "".
 constexpr sqlite3_int64 RootId(Root root)
@@ -29,25 +31,60 @@ constexpr int RootNumber(Root root)
     return root == Root::LocalMachine ? 0 : 1;
 }
 
+// Names compare without regard to ASCII case. Each is kept twice: as it was first spelt, for
+// listing, and lower-cased (lpath, lname), for finding it; the lookups bind lower-cased text and
+// compare bytes, which costs far less than a case-blind comparison at every step of an index.
 constexpr const char* kSchema = R"(
 CREATE TABLE keys(
   id INTEGER PRIMARY KEY,
   parent INTEGER REFERENCES keys(id),
   root INTEGER NOT NULL,
-  path TEXT NOT NULL COLLATE NOCASE,
+  lpath TEXT NOT NULL,
+  path TEXT NOT NULL,
   name TEXT NOT NULL,
-  UNIQUE(root, path));
+  UNIQUE(root, lpath));
 CREATE INDEX keys_by_parent ON keys(parent, name COLLATE NOCASE);
 CREATE TABLE vals(
   key INTEGER NOT NULL REFERENCES keys(id),
-  name TEXT NOT NULL COLLATE NOCASE,
+  lname TEXT NOT NULL,
+  name TEXT NOT NULL,
   type INTEGER NOT NULL,
   data BLOB NOT NULL,
-  PRIMARY KEY(key, name)) WITHOUT ROWID;
-INSERT INTO keys(id, parent, root, path, name) VALUES
-  (1, NULL, 0, '', 'HKEY_LOCAL_MACHINE'),
-  (2, NULL, 1, '', 'HKEY_CLASSES_ROOT');
+  PRIMARY KEY(key, lname)) WITHOUT ROWID;
+INSERT INTO keys(id, parent, root, lpath, path, name) VALUES
+  (1, NULL, 0, '', '', 'HKEY_LOCAL_MACHINE'),
+  (2, NULL, 1, '', '', 'HKEY_CLASSES_ROOT');
 )";
+
+constexpr char FoldChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A key path as the lookups compare it: empty components dropped ("\A\\B\" is "a\b") and
+// ASCII letters lower-cased. Written into a buffer the caller keeps, so a read allocates nothing.
+void FoldPath(std::string_view key, std::string& out)
+{
+    out.clear();
+    bool cut = false;
+    for (char c : key) {
+        if (c == '\\') {
+            cut = true;
+            continue;
+        }
+        if (cut && !out.empty())
+            out += '\\';
+        cut = false;
+        out += FoldChar(c);
+    }
+}
+
+void FoldName(std::string_view name, std::string& out)
+{
+    out.clear();
+    for (char c : name)
+        out += FoldChar(c);
+}
 
 // The key path with its empty components dropped, as the names in it.
 std::vector<std::string_view> KeyNames(std::string_view key)
@@ -63,17 +100,6 @@ std::vector<std::string_view> KeyNames(std::string_view key)
         key.remove_prefix(cut + 1);
     }
     return names;
-}
-
-std::string CleanPath(std::string_view key)
-{
-    std::string path;
-    for (auto name : KeyNames(key)) {
-        if (!path.empty())
-            path += '\\';
-        path += name;
-    }
-    return path;
 }
 
 void BindText(sqlite3_stmt* stmt, int index, std::string_view text)
@@ -96,6 +122,19 @@ std::string ColumnBytes(sqlite3_stmt* stmt, int column)
     if (bytes == nullptr || size <= 0)
         return {};
     return std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
+}
+
+// A text value as ReadValue gives it: cut at its first NUL.
+std::string ColumnTextValue(sqlite3_stmt* stmt, int column)
+{
+    const void* bytes = sqlite3_column_blob(stmt, column);
+    int size = sqlite3_column_bytes(stmt, column);
+    if (bytes == nullptr || size <= 0)
+        return {};
+    const char* text = static_cast<const char*>(bytes);
+    const void* nul = std::memchr(text, '\0', static_cast<std::size_t>(size));
+    return std::string(text, nul != nullptr ? static_cast<const char*>(nul)
+                                            : text + static_cast<std::size_t>(size));
 }
 
 std::string ColumnText(sqlite3_stmt* stmt, int column)
@@ -219,6 +258,7 @@ struct SqliteStore::Statements {
     sqlite3_stmt* find_key = nullptr;
     sqlite3_stmt* insert_key = nullptr;
     sqlite3_stmt* read_value = nullptr;
+    sqlite3_stmt* read_range = nullptr;
     sqlite3_stmt* write_value = nullptr;
     sqlite3_stmt* delete_value = nullptr;
     sqlite3_stmt* has_subkey = nullptr;
@@ -227,6 +267,7 @@ struct SqliteStore::Statements {
     sqlite3_stmt* value_names = nullptr;
     sqlite3_stmt* subkey_names = nullptr;
     sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* begin_read = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     sqlite3_stmt* savepoint = nullptr;
@@ -235,30 +276,36 @@ struct SqliteStore::Statements {
 
     ~Statements()
     {
-        for (auto* stmt : {find_key, insert_key, read_value, write_value, delete_value, has_subkey,
-                           delete_values, delete_key, value_names, subkey_names, begin, commit,
-                           rollback, savepoint, release, rollback_to})
+        for (auto* stmt : {find_key, insert_key, read_value, read_range, write_value, delete_value,
+                           has_subkey, delete_values, delete_key, value_names, subkey_names, begin,
+                           begin_read, commit, rollback, savepoint, release, rollback_to})
             sqlite3_finalize(stmt);
     }
 
     bool Prepare(sqlite3* db)
     {
         const std::pair<sqlite3_stmt**, const char*> all[] = {
-            {&find_key, "SELECT id, path FROM keys WHERE root = ?1 AND path = ?2"},
-            {&insert_key, "INSERT INTO keys(parent, root, path, name) VALUES(?1, ?2, ?3, ?4)"},
+            {&find_key, "SELECT id, path FROM keys WHERE root = ?1 AND lpath = ?2"},
+            {&insert_key, "INSERT INTO keys(parent, root, lpath, path, name)"
+                          " VALUES(?1, ?2, ?3, ?4, ?5)"},
             {&read_value, "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key = k.id"
-                          " WHERE k.root = ?1 AND k.path = ?2 AND v.name = ?3"},
-            {&write_value, "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-                           " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type,"
+                          " WHERE k.root = ?1 AND k.lpath = ?2 AND v.lname = ?3"},
+            {&read_range, "SELECT v.lname, v.type, v.data FROM keys k JOIN vals v"
+                          " ON v.key = k.id WHERE k.root = ?1 AND k.lpath = ?2"
+                          " AND v.lname BETWEEN ?3 AND ?4"},
+            {&write_value, "INSERT INTO vals(key, lname, name, type, data)"
+                           " VALUES(?1, ?2, ?3, ?4, ?5)"
+                           " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type,"
                            " data = excluded.data"},
-            {&delete_value, "DELETE FROM vals WHERE name = ?3 AND key ="
-                            " (SELECT id FROM keys WHERE root = ?1 AND path = ?2)"},
+            {&delete_value, "DELETE FROM vals WHERE lname = ?3 AND key ="
+                            " (SELECT id FROM keys WHERE root = ?1 AND lpath = ?2)"},
             {&has_subkey, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1"},
             {&delete_values, "DELETE FROM vals WHERE key = ?1"},
             {&delete_key, "DELETE FROM keys WHERE id = ?1"},
-            {&value_names, "SELECT name FROM vals WHERE key = ?1 ORDER BY name"},
+            {&value_names, "SELECT name FROM vals WHERE key = ?1 ORDER BY lname"},
             {&subkey_names, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name COLLATE NOCASE"},
             {&begin, "BEGIN IMMEDIATE"},
+            {&begin_read, "BEGIN DEFERRED"},
             {&commit, "COMMIT"},
             {&rollback, "ROLLBACK"},
             {&savepoint, "SAVEPOINT step"},
@@ -314,7 +361,9 @@ OpenedStore SqliteStore::Open(const std::string& path)
         sqlite3_close_v2(db);
         return std::move(result);
     };
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    // One thread uses the connection, so SQLite's own locking of it would be pure cost.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         return fail(std::string("cannot be opened: ") + sqlite3_errmsg(db) + ".");
     if (sqlite3_db_readonly(db, "main") != 0)
         return fail("cannot be written to (it is read-only).");
@@ -377,6 +426,10 @@ OpenedStore SqliteStore::Open(const std::string& path)
         return fail("cannot be opened: " + std::string(sqlite3_errmsg(db)) + ".");
     if (!Exec(db, "PRAGMA synchronous=FULL"))
         return fail("cannot be opened: " + std::string(sqlite3_errmsg(db)) + ".");
+    // Room for the pages of a large job table (10,000 jobs take some 8 MB), so that a calendar
+    // load reads the file once and not again on every rebuild. Only pages in use take memory.
+    // A write by another connection makes SQLite drop them, so nothing read from them is stale.
+    Exec(db, "PRAGMA cache_size=-16384");
 
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
     if (!store->statements_->Prepare(db)) {
@@ -403,23 +456,71 @@ SqliteStore::~SqliteStore()
 std::string SqliteStore::ReadValue(Root root, std::string_view key, std::string_view name,
                                    std::string_view fallback)
 {
-    auto value = ReadRawValue(root, key, name);
-    if (!value || value->type != kTextValue)
+    // The hot path of every scheduler pass: one statement and no allocation but the result.
+    FoldPath(key, path_buf_);
+    FoldName(name, name_buf_);
+    Use stmt(statements_->read_value);
+    sqlite3_bind_int(*stmt, 1, RootNumber(root));
+    BindText(*stmt, 2, path_buf_);
+    BindText(*stmt, 3, name_buf_);
+    if (sqlite3_step(*stmt) != SQLITE_ROW || sqlite3_column_int(*stmt, 0) != kTextValue)
         return std::string(fallback);
-    auto nul = value->data.find('\0');
-    if (nul != std::string::npos)
-        value->data.resize(nul);
-    return std::move(value->data);
+    return ColumnTextValue(*stmt, 1);
+}
+
+std::vector<std::string> SqliteStore::ReadValues(Root root, std::string_view key,
+                                                 std::span<const std::string_view> names,
+                                                 std::span<const std::string_view> fallbacks)
+{
+    std::vector<std::string> texts;
+    texts.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        texts.emplace_back(i < fallbacks.size() ? fallbacks[i] : std::string_view());
+    if (names.empty())
+        return texts;
+
+    // One statement for all: the rows of the key from the first wanted name to the last, in
+    // name order. Names that sort close together (as a job's do) cost one short scan.
+    names_buf_.resize(names.size());
+    std::size_t low = 0;
+    std::size_t high = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FoldName(names[i], names_buf_[i]);
+        if (names_buf_[i] < names_buf_[low])
+            low = i;
+        if (names_buf_[high] < names_buf_[i])
+            high = i;
+    }
+    FoldPath(key, path_buf_);
+    Use read(statements_->read_range);
+    sqlite3_bind_int(*read, 1, RootNumber(root));
+    BindText(*read, 2, path_buf_);
+    BindText(*read, 3, names_buf_[low]);
+    BindText(*read, 4, names_buf_[high]);
+    while (sqlite3_step(*read) == SQLITE_ROW) {
+        if (sqlite3_column_int(*read, 1) != kTextValue)
+            continue;
+        const auto* found = sqlite3_column_text(*read, 0);
+        const std::string_view lname(
+            reinterpret_cast<const char*>(found),
+            found == nullptr ? 0u : static_cast<std::size_t>(sqlite3_column_bytes(*read, 0)));
+        // The same name may be asked for twice.
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names_buf_[i] == lname)
+                texts[i] = ColumnTextValue(*read, 2);
+    }
+    return texts;
 }
 
 std::optional<RawValue> SqliteStore::ReadRawValue(Root root, std::string_view key,
                                                   std::string_view name)
 {
-    std::string path = CleanPath(key);
+    FoldPath(key, path_buf_);
+    FoldName(name, name_buf_);
     Use stmt(statements_->read_value);
     sqlite3_bind_int(*stmt, 1, RootNumber(root));
-    BindText(*stmt, 2, path);
-    BindText(*stmt, 3, name);
+    BindText(*stmt, 2, path_buf_);
+    BindText(*stmt, 3, name_buf_);
     if (sqlite3_step(*stmt) != SQLITE_ROW)
         return std::nullopt;
     return RawValue{sqlite3_column_int(*stmt, 0), ColumnBytes(*stmt, 1)};
@@ -486,14 +587,20 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                            : Step(s.begin, s.commit, s.rollback, nullptr);
         if (step.Ok()) {
             sqlite3_int64 id = RootId(root);
-            std::string path;
+            std::string path;  // as stored: the letter case each key was made with
+            std::string lpath; // as compared
+            std::string lname;
             bool ok = true;
             for (auto key_name : KeyNames(key)) {
                 std::string wanted =
                     path.empty() ? std::string(key_name) : path + '\\' + std::string(key_name);
+                FoldName(key_name, lname);
+                if (!lpath.empty())
+                    lpath += '\\';
+                lpath += lname;
                 Use find(s.find_key);
                 sqlite3_bind_int(*find, 1, RootNumber(root));
-                BindText(*find, 2, wanted);
+                BindText(*find, 2, lpath);
                 int rc = sqlite3_step(*find);
                 if (rc == SQLITE_ROW) {
                     id = sqlite3_column_int64(*find, 0);
@@ -507,8 +614,9 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                 Use insert(s.insert_key);
                 sqlite3_bind_int64(*insert, 1, id);
                 sqlite3_bind_int(*insert, 2, RootNumber(root));
-                BindText(*insert, 3, wanted);
-                BindText(*insert, 4, key_name);
+                BindText(*insert, 3, lpath);
+                BindText(*insert, 4, wanted);
+                BindText(*insert, 5, key_name);
                 if (sqlite3_step(*insert) != SQLITE_DONE) {
                     ok = false;
                     break;
@@ -517,11 +625,13 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                 path = std::move(wanted);
             }
             if (ok && type >= 0) {
+                FoldName(name, lname);
                 Use write(s.write_value);
                 sqlite3_bind_int64(*write, 1, id);
-                BindText(*write, 2, name);
-                sqlite3_bind_int(*write, 3, type);
-                BindBlob(*write, 4, data);
+                BindText(*write, 2, lname);
+                BindText(*write, 3, name);
+                sqlite3_bind_int(*write, 4, type);
+                BindBlob(*write, 5, data);
                 ok = sqlite3_step(*write) == SQLITE_DONE;
             }
             written = ok && step.Finish();
@@ -542,11 +652,12 @@ void SqliteStore::DeleteValue(Root root, std::string_view key, std::string_view 
 {
     if (depth_ > 0 && failed_)
         return;
-    std::string path = CleanPath(key);
+    FoldPath(key, path_buf_);
+    FoldName(name, name_buf_);
     Use stmt(statements_->delete_value);
     sqlite3_bind_int(*stmt, 1, RootNumber(root));
-    BindText(*stmt, 2, path);
-    BindText(*stmt, 3, name);
+    BindText(*stmt, 2, path_buf_);
+    BindText(*stmt, 3, name_buf_);
     if (sqlite3_step(*stmt) != SQLITE_DONE && depth_ > 0)
         failed_ = true;
 }
@@ -554,7 +665,8 @@ void SqliteStore::DeleteValue(Root root, std::string_view key, std::string_view 
 void SqliteStore::DeleteKey(Root root, std::string_view key)
 {
     auto& s = *statements_;
-    std::string path = CleanPath(key);
+    std::string path;
+    FoldPath(key, path);
     if (path.empty() || (depth_ > 0 && failed_))
         return; // the roots themselves stay
     bool inside = depth_ > 0;
@@ -600,10 +712,10 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
 
 bool SqliteStore::KeyExists(Root root, std::string_view key)
 {
-    std::string path = CleanPath(key);
+    FoldPath(key, path_buf_);
     Use find(statements_->find_key);
     sqlite3_bind_int(*find, 1, RootNumber(root));
-    BindText(*find, 2, path);
+    BindText(*find, 2, path_buf_);
     return sqlite3_step(*find) == SQLITE_ROW;
 }
 
@@ -634,13 +746,14 @@ std::vector<std::string> Names(sqlite3_stmt* find, int root, const std::string& 
 
 std::vector<std::string> SqliteStore::ValueNames(Root root, std::string_view key)
 {
-    return Names(statements_->find_key, RootNumber(root), CleanPath(key), statements_->value_names);
+    FoldPath(key, path_buf_);
+    return Names(statements_->find_key, RootNumber(root), path_buf_, statements_->value_names);
 }
 
 std::vector<std::string> SqliteStore::SubkeyNames(Root root, std::string_view key)
 {
-    return Names(statements_->find_key, RootNumber(root), CleanPath(key),
-                 statements_->subkey_names);
+    FoldPath(key, path_buf_);
+    return Names(statements_->find_key, RootNumber(root), path_buf_, statements_->subkey_names);
 }
 
 void SqliteStore::BeginTransaction()
@@ -650,6 +763,17 @@ void SqliteStore::BeginTransaction()
         return;
     if (!Run(depth_ == 1 ? statements_->begin : statements_->savepoint))
         failed_ = true; // nothing written in it may land
+}
+
+// Outermost, it begins without the write lock: the first read takes the snapshot, and another
+// process may go on writing meanwhile. Inside another level it is one more level like any.
+void SqliteStore::BeginReadTransaction()
+{
+    ++depth_;
+    if (failed_)
+        return;
+    if (!Run(depth_ == 1 ? statements_->begin_read : statements_->savepoint))
+        failed_ = true;
 }
 
 // Which statements ran for each level is known from depth_ and failed_: a level whose begin

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -63,6 +64,9 @@ public:
 
     std::string ReadValue(Root root, std::string_view key, std::string_view name,
                           std::string_view fallback) override;
+    std::vector<std::string> ReadValues(Root root, std::string_view key,
+                                        std::span<const std::string_view> names,
+                                        std::span<const std::string_view> fallbacks) override;
     void WriteValue(Root root, std::string_view key, std::string_view name,
                     std::string_view text) override;
     void DeleteValue(Root root, std::string_view key, std::string_view name) override;
@@ -75,6 +79,7 @@ public:
     void BeginTransaction() override;
     void CommitTransaction() override;
     void RollbackTransaction() override;
+    void BeginReadTransaction() override;
 
     // For the store tool and tests: keys without values, and values of any type.
     // All return false (or nothing) on failure and then leave the store as it was.
@@ -96,6 +101,10 @@ private:
     std::unique_ptr<Statements> statements_;
     int depth_ = 0;       // open transaction levels
     bool failed_ = false; // a write inside the open transactions failed
+    // Lower-cased names of the current lookup, kept so that reads need not allocate.
+    std::string path_buf_;
+    std::string name_buf_;
+    std::vector<std::string> names_buf_;
 };
 
 } // namespace tessaril

@@ -7,15 +7,19 @@
 // anywhere is read back at once everywhere. Called from the user-interface thread only.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tessaril {
+namespace tessaril
+{
 
 enum class Root { LocalMachine, ClassesRoot };
 
-class Store {
+class Store
+{
 public:
     virtual ~Store() = default;
 
@@ -23,6 +27,19 @@ public:
     // or the value is not text. An existing empty text is returned as "".
     virtual std::string ReadValue(Root root, std::string_view key, std::string_view name,
                                   std::string_view fallback) = 0;
+    // Several values of one key, as ReadValue reads each: result i is names[i]'s text or
+    // fallbacks[i] ("" where fallbacks is shorter). A store that can fetch them at once does.
+    virtual std::vector<std::string> ReadValues(Root root, std::string_view key,
+                                                std::span<const std::string_view> names,
+                                                std::span<const std::string_view> fallbacks)
+    {
+        std::vector<std::string> texts;
+        texts.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            texts.push_back(
+                ReadValue(root, key, names[i], i < fallbacks.size() ? fallbacks[i] : ""));
+        return texts;
+    }
     // Stores the text, creating the key and every missing key above it.
     virtual void WriteValue(Root root, std::string_view key, std::string_view name,
                             std::string_view text) = 0;
@@ -40,11 +57,16 @@ public:
     virtual void BeginTransaction() = 0;
     virtual void CommitTransaction() = 0;
     virtual void RollbackTransaction() = 0;
+    // A level that only reads: every read in it sees the store at one moment, and it takes no
+    // write lock, so another process writing at the time does not hold it up. Ended by
+    // CommitTransaction or RollbackTransaction like any level. Use ReadTransaction below.
+    virtual void BeginReadTransaction() { BeginTransaction(); }
 };
 
 // One scope of writes that lands whole or not at all: a crash in the middle leaves the store as
 // it was before. Leaving the scope without Commit() rolls the writes back.
-class Transaction {
+class Transaction
+{
 public:
     explicit Transaction(Store& store) : store_(store) { store_.BeginTransaction(); }
     ~Transaction()
@@ -66,6 +88,21 @@ public:
 private:
     Store& store_;
     bool done_ = false;
+};
+
+// One scope of reads that see the store at one moment, and cost less together than each on its
+// own. Writing inside it is not meant: a write may fail there when another process has written
+// since the first read.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Store& store) : store_(store) { store_.BeginReadTransaction(); }
+    ~ReadTransaction() { store_.CommitTransaction(); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Store& store_;
 };
 
 } // namespace tessaril

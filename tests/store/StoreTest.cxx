@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tessaril
 {
@@ -323,6 +326,159 @@ TEST_F(StoreTest, FailedWritesLeaveTheStoreAsItWas)
     // The store works again once the other writer is done.
     store->WriteValue(LM, kTop, "v", "after");
     EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "after");
+}
+
+// Reaches the store through ReadValue alone, so it reads several values the way a store without
+// a batch read of its own does.
+class OneByOneStore final : public Store
+{
+public:
+    explicit OneByOneStore(Store& inner) : inner_(inner) {}
+    std::string ReadValue(Root root, std::string_view key, std::string_view name,
+                          std::string_view fallback) override
+    {
+        return inner_.ReadValue(root, key, name, fallback);
+    }
+    void WriteValue(Root, std::string_view, std::string_view, std::string_view) override {}
+    void DeleteValue(Root, std::string_view, std::string_view) override {}
+    void DeleteKey(Root, std::string_view) override {}
+    bool KeyExists(Root, std::string_view) override { return false; }
+    std::vector<std::string> ValueNames(Root, std::string_view) override { return {}; }
+    std::vector<std::string> SubkeyNames(Root, std::string_view) override { return {}; }
+    void BeginTransaction() override {}
+    void CommitTransaction() override {}
+    void RollbackTransaction() override {}
+
+private:
+    Store& inner_;
+};
+
+TEST_F(StoreTest, ReadValuesReadsEachNameAsReadValueDoes)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    store->WriteValue(LM, kJob1, "jobdate", "d");
+    store->WriteValue(LM, kJob1, "JobTime", "07:00:00");
+    store->WriteValue(LM, kJob1, "empty", "");
+    store->WriteValue(LM, kJob1, "cut", std::string("ab\0cd", 5));
+    store->WriteRawValue(LM, kJob1, "binary", kBinaryValue, "abc");
+
+    using Names = std::vector<std::string_view>;
+    const struct {
+        const char* what;
+        const char* key;
+        Names names;
+        Names fallbacks;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"found, in any letter case", kJob1, {"jobdate", "JOBTIME"}, {"x", "y"}, {"d", "07:00:00"}},
+        {
+            "missing, empty, not text, cut at NUL",
+            kJob1,
+            {"missing", "empty", "binary", "cut"},
+            {"fb", "yes", "no", ""},
+            {"fb", "", "no", "ab"},
+        },
+        {"the same name twice", kJob1, {"jobdate", "jobdate"}, {"", ""}, {"d", "d"}},
+        {"fewer fallbacks than names", kJob1, {"missing", "nothing"}, {"fb"}, {"fb", ""}},
+        {"a missing key", "SOFTWARE\\Nowhere", {"jobdate", "jobtime"}, {"a", "b"}, {"a", "b"}},
+        {"a path with empty parts",
+         "\\SOFTWARE\\\\Mirelda\\Tessaril\\Jobs\\job1\\",
+         {"jobdate"},
+         {""},
+         {"d"}},
+        {"no names", kJob1, {}, {}, {}},
+    };
+    OneByOneStore one_by_one(*store);
+    for (const auto& c : cases) {
+        EXPECT_EQ(store->ReadValues(LM, c.key, c.names, c.fallbacks), c.expected) << c.what;
+        EXPECT_EQ(one_by_one.ReadValues(LM, c.key, c.names, c.fallbacks), c.expected) << c.what;
+    }
+    // Another root is another tree.
+    EXPECT_EQ(store->ReadValues(CR, kJob1, Names{"jobdate"}, Names{"none"}),
+              std::vector<std::string>{"none"});
+}
+
+TEST_F(StoreTest, AReadTransactionSeesOneMomentAndWaitsForNoWriter)
+{
+    auto store = OpenStore();
+    auto other = OpenStore();
+    ASSERT_TRUE(store && other);
+    store->WriteValue(LM, kTop, "v", "before");
+    {
+        // Another process in the middle of a write: reading must not wait for it to finish.
+        Locker lock(path_);
+        ASSERT_TRUE(lock.Locked());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ReadTransaction read(*store);
+            EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "before");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
+    {
+        ReadTransaction read(*store);
+        EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "before");
+        other->WriteValue(LM, kTop, "v", "after");
+        // Everything read in one transaction comes from the same moment.
+        EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "before");
+    }
+    // Once it ends, the other store's write is read at once.
+    EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "after");
+    // And it leaves the store free for writing.
+    store->WriteValue(LM, kTop, "v", "mine");
+    EXPECT_EQ(other->ReadValue(LM, kTop, "v", ""), "mine");
+}
+
+TEST_F(StoreTest, AReadTransactionInsideAWriteSeesItsWritesAndEndsNothing)
+{
+    auto store = OpenStore();
+    auto other = OpenStore();
+    ASSERT_TRUE(store && other);
+    {
+        Transaction write(*store);
+        store->WriteValue(LM, kTop, "v", "pending");
+        {
+            ReadTransaction read(*store);
+            EXPECT_EQ(store->ReadValue(LM, kTop, "v", ""), "pending");
+        }
+        store->WriteValue(LM, kTop, "w", "also");
+        EXPECT_EQ(other->ReadValue(LM, kTop, "v", "not yet"), "not yet");
+        write.Commit();
+    }
+    EXPECT_EQ(other->ReadValue(LM, kTop, "v", ""), "pending");
+    EXPECT_EQ(other->ReadValue(LM, kTop, "w", ""), "also");
+}
+
+TEST_F(StoreTest, AStoreOfAnotherLayoutVersionIsRefusedAndLeftAlone)
+{
+    static constexpr struct {
+        int version;
+        const char* says;
+    } cases[] = {
+        {0, "has an unknown layout (version 0)"},
+        {1, "has an unknown layout (version 1)"},
+        {99, "was written by a newer version"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = dir_ / ("v" + std::to_string(c.version) + ".db");
+        {
+            auto store = OpenStore(path.string());
+            ASSERT_TRUE(store);
+            store->WriteValue(LM, kTop, "v", "1");
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string set = "PRAGMA user_version=" + std::to_string(c.version);
+        EXPECT_EQ(sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string bytes = FileBytes(path);
+
+        auto opened = SqliteStore::Open(path.string());
+        EXPECT_FALSE(opened) << c.version;
+        EXPECT_NE(opened.error.find(c.says), std::string::npos) << opened.error;
+        EXPECT_EQ(FileBytes(path), bytes) << c.version;
+    }
 }
 
 TEST_F(StoreTest, CreatesAPrivateFileAndFolders)
