@@ -21,6 +21,7 @@ namespace
 
 constexpr std::string_view kListSection = "tessaril_jobs";
 constexpr std::string_view kSaved = "saved";
+constexpr long long kLargestJobNumber = 32767;
 
 constexpr double kBusyNoticeLeft = 7380;
 constexpr double kBusyNoticeTop = 4590;
@@ -136,7 +137,10 @@ bool JobFiles::ImportJobs(const std::string& file)
     // Read once: every key is looked up in the same text.
     const std::string text = ReadFileText(file).value_or("");
     const long long saved = LeadingInteger(ReadIniText(text, kListSection, kSaved, "0"));
-    if (saved <= 0) {
+    // Job numbers are 16-bit where jobs are run, so a file that would number a job past
+    // 32767 cannot be meant; importing its default jobs one by one would also hold the
+    // scheduler for hours.
+    if (saved <= 0 || saved > kLargestJobNumber - JobCount(store_)) {
         dialogs_.MessageBox("This file contains no Tessaril jobs. If this is a *.JOB file, it may "
                             "be corrupt.",
                             "Import job(s)", BoxIcon::Critical, BoxButtons::Ok);

@@ -322,6 +322,8 @@ TEST_F(JobFilesTest, ImportRefusesAFileWithoutJobsAndChangesNothing)
         {"saved not a number", "[tessaril_jobs]\r\nsaved=two\r\n[job1]\r\njobname=Lost\r\n"},
         {"saved negative", "[tessaril_jobs]\r\nsaved=-2\r\n[job1]\r\njobname=Lost\r\n"},
         {"saved a fraction", "[tessaril_jobs]\r\nsaved=0.5\r\n[job1]\r\njobname=Lost\r\n"},
+        {"saved past the largest job number",
+         "[tessaril_jobs]\r\nsaved=2000000000\r\n[job1]\r\njobname=Lost\r\n"},
         {"a player playlist", "#EXTM3U\r\n#EXTINF:10,Song\r\nC:\\song.mp3\r\n"},
     };
     AddJobs({SampleJob("One"), SampleJob("Two")});
