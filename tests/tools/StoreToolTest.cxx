@@ -217,6 +217,9 @@ TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
         {"load of a missing file", {"load", "/nonexistent/dump.txt"}},
         {"unknown option", {"--verbose", "get", "K", "v"}},
         {"deleting a root", {"delete", "HKLM"}},
+        // What the error quotes cannot break it into lines.
+        {"unknown command with a line break", {"frob\nnicate"}},
+        {"load of a missing file with a line break", {"load", "/nonexistent/a\nb.txt"}},
     };
     for (const auto& c : commands) {
         auto result = Tool(c.args);
@@ -248,6 +251,8 @@ TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
         {"unclosed key", "[HKEY_LOCAL_MACHINE\\A\n"},
         {"NUL in a name", "\"a\\0b\"=\"x\"\n"},
         {"empty quoted name", "\"\"=\"x\"\n"},
+        {"unknown root with an escaped line break", "[HKEY_%0A\\X]\n"},
+        {"unknown escape of a carriage return", "\"x\"=\"\\\r\"\n"},
     };
     for (const auto& d : dumps) {
         fs::path file = dir_ / "bad.txt";
@@ -256,6 +261,7 @@ TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
         EXPECT_EQ(result.status, 2) << d.what;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << d.what;
         EXPECT_NE(result.err.find("line 6"), std::string::npos) << d.what << ": " << result.err;
+        EXPECT_EQ(result.err.find('\r'), std::string::npos) << d.what;
     }
     for (const char* whole : {"", "[HKEY_LOCAL_MACHINE\\K]\n", "\"v\"=\"x\"\n"}) {
         WriteBytes(dir_ / "bad.txt", whole);

@@ -123,6 +123,24 @@ std::string Quote(std::string_view text)
     return q + '"';
 }
 
+// An error is one line on stderr whatever it quotes: a control byte from an argument, a path
+// or a dump (a line break above all) is shown as \xHH instead.
+std::string OneLine(std::string_view message)
+{
+    std::string line;
+    for (char ch : message) {
+        auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c)) {
+            line += "\\x";
+            line += HexDigit(c >> 4);
+            line += HexDigit(c);
+        } else {
+            line += ch;
+        }
+    }
+    return line;
+}
+
 std::string EscapeKeyName(std::string_view name)
 {
     std::string e;
@@ -468,7 +486,7 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
     if (!reads_only || FileThere(db)) {
         auto opened = SqliteStore::Open(db);
         if (!opened) {
-            err << "tessaril-store: " << opened.error << '\n';
+            err << "tessaril-store: " << OneLine(opened.error) << '\n';
             return kNothing;
         }
         store = std::move(opened.store);
@@ -564,10 +582,10 @@ int RunStoreTool(const std::vector<std::string>& args, std::ostream& out, std::o
     try {
         return Run(args, out, err);
     } catch (const BadInput& bad) {
-        err << "tessaril-store: " << bad.message << '\n';
+        err << "tessaril-store: " << OneLine(bad.message) << '\n';
         return kBadInput;
     } catch (const std::exception& e) {
-        err << "tessaril-store: " << e.what() << '\n';
+        err << "tessaril-store: " << OneLine(e.what()) << '\n';
         return kNothing;
     }
 }
