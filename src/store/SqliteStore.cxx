@@ -146,6 +146,18 @@ std::string ColumnText(sqlite3_stmt* stmt, int column)
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
 
+// Binds a value's root, key and name (?1, ?2, ?3) as the lookups compare them, folded into
+// the caller's buffers so that nothing is allocated.
+void BindValueName(sqlite3_stmt* stmt, Root root, std::string_view key, std::string_view name,
+                   std::string& path_buf, std::string& name_buf)
+{
+    FoldPath(key, path_buf);
+    FoldName(name, name_buf);
+    sqlite3_bind_int(stmt, 1, RootNumber(root));
+    BindText(stmt, 2, path_buf);
+    BindText(stmt, 3, name_buf);
+}
+
 // Leaves a statement ready for its next use however the current one ends.
 class Use
 {
@@ -375,7 +387,7 @@ OpenedStore SqliteStore::Open(const std::string& path)
     // writing to it could lose what can still be read from it.
     sqlite3_stmt* stmt = nullptr;
     std::string check;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             std::string line = ColumnText(stmt, 0);
@@ -457,12 +469,8 @@ std::string SqliteStore::ReadValue(Root root, std::string_view key, std::string_
                                    std::string_view fallback)
 {
     // The hot path of every scheduler pass: one statement and no allocation but the result.
-    FoldPath(key, path_buf_);
-    FoldName(name, name_buf_);
     Use stmt(statements_->read_value);
-    sqlite3_bind_int(*stmt, 1, RootNumber(root));
-    BindText(*stmt, 2, path_buf_);
-    BindText(*stmt, 3, name_buf_);
+    BindValueName(*stmt, root, key, name, path_buf_, name_buf_);
     if (sqlite3_step(*stmt) != SQLITE_ROW || sqlite3_column_int(*stmt, 0) != kTextValue)
         return std::string(fallback);
     return ColumnTextValue(*stmt, 1);
@@ -515,12 +523,8 @@ std::vector<std::string> SqliteStore::ReadValues(Root root, std::string_view key
 std::optional<RawValue> SqliteStore::ReadRawValue(Root root, std::string_view key,
                                                   std::string_view name)
 {
-    FoldPath(key, path_buf_);
-    FoldName(name, name_buf_);
     Use stmt(statements_->read_value);
-    sqlite3_bind_int(*stmt, 1, RootNumber(root));
-    BindText(*stmt, 2, path_buf_);
-    BindText(*stmt, 3, name_buf_);
+    BindValueName(*stmt, root, key, name, path_buf_, name_buf_);
     if (sqlite3_step(*stmt) != SQLITE_ROW)
         return std::nullopt;
     return RawValue{sqlite3_column_int(*stmt, 0), ColumnBytes(*stmt, 1)};
@@ -549,6 +553,12 @@ public:
     }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
+    // Inside the caller's transaction a savepoint; outside one, a transaction of its own.
+    template <typename Statements> static Step For(const Statements& s, bool inside)
+    {
+        return inside ? Step(s.savepoint, s.release, s.rollback_to, s.release)
+                      : Step(s.begin, s.commit, s.rollback, nullptr);
+    }
     bool Ok() const { return ok_; }
     bool Finish()
     {
@@ -583,8 +593,7 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
         return false; // the transaction will not land anyway
     bool written = false;
     {
-        Step step = inside ? Step(s.savepoint, s.release, s.rollback_to, s.release)
-                           : Step(s.begin, s.commit, s.rollback, nullptr);
+        Step step = Step::For(s, inside);
         if (step.Ok()) {
             sqlite3_int64 id = RootId(root);
             std::string path;  // as stored: the letter case each key was made with
@@ -652,12 +661,8 @@ void SqliteStore::DeleteValue(Root root, std::string_view key, std::string_view 
 {
     if (depth_ > 0 && failed_)
         return;
-    FoldPath(key, path_buf_);
-    FoldName(name, name_buf_);
     Use stmt(statements_->delete_value);
-    sqlite3_bind_int(*stmt, 1, RootNumber(root));
-    BindText(*stmt, 2, path_buf_);
-    BindText(*stmt, 3, name_buf_);
+    BindValueName(*stmt, root, key, name, path_buf_, name_buf_);
     if (sqlite3_step(*stmt) != SQLITE_DONE && depth_ > 0)
         failed_ = true;
 }
@@ -672,8 +677,7 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
     bool inside = depth_ > 0;
     bool ok = false;
     {
-        Step step = inside ? Step(s.savepoint, s.release, s.rollback_to, s.release)
-                           : Step(s.begin, s.commit, s.rollback, nullptr);
+        Step step = Step::For(s, inside);
         if (!step.Ok()) {
             ok = false;
         } else {
