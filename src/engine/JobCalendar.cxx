@@ -119,8 +119,11 @@ void JobCalendar::LoadJobCalendar()
     const bool show_names = ShowsNames(store_);
     UpdateStatusLine();
 
+    // Only a count that reads as 0 means an empty table; a negative or fractional one simply
+    // lists nothing and plans nothing.
     const long long count = JobCount(store_);
-    if (count <= 0) {
+    if (LeadingNumber(store_.ReadValue(Root::LocalMachine, keys::kJobs, keys::jobs::kJobno, "0")) ==
+        0) {
         jobs.lblnextjob.SetText("No jobs to load.");
         jobs.lblcountdown.SetText("");
         jobs.lbljobdatetime.SetText("");
@@ -145,7 +148,7 @@ void JobCalendar::LoadJobCalendar()
     static constexpr std::string_view kNames[] = {keys::job::kJobdate, keys::job::kJobtime,
                                                   keys::job::kJobname};
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(count < 100000 ? count : 100000));
+    lines.reserve(static_cast<std::size_t>(count <= 0 ? 0 : count < 100000 ? count : 100000));
     for (long long n = 1; n <= count; ++n) {
         const std::string key = keys::JobKey(n);
         const std::string default_name = "Job " + std::to_string(n);

@@ -273,6 +273,20 @@ TEST_F(JobCalendarTest, AnEmptyTableHasNothingToLoad)
     }
 }
 
+TEST_F(JobCalendarTest, ACountBelowOneListsAndPlansNothing)
+{
+    for (const char* jobno : {"-2", "0.5"}) {
+        SCOPED_TRACE(jobno);
+        Reset(At(kFriday, 9, 0, 0));
+        StoreJobs({{"d", "10:00:00", "Left over"}}, jobno);
+        calendar_->LoadJobCalendar();
+        const JobsWindowState& jobs = windows_->jobs;
+        EXPECT_EQ(jobs.List1.Count(), 0);
+        EXPECT_EQ(jobs.lblnextjob.Text(), "No jobs to run today.");
+        EXPECT_EQ(jobs.nextjob.Text(), "0");
+    }
+}
+
 TEST_F(JobCalendarTest, EveryLoadStartsFromScratch)
 {
     JobsWindowState& jobs = windows_->jobs;
