@@ -82,6 +82,21 @@ struct Application::Routes {
                 return &w;
         return nullptr;
     }
+
+    // A window takes user events only when it has both routes and a state; otherwise both
+    // are nullptr.
+    struct Target {
+        Window* routes = nullptr;
+        WindowState* state = nullptr;
+    };
+    Target FindTarget(std::string_view name, MainWindows& states)
+    {
+        Window* w = Find(name);
+        WindowState* state = states.Find(name);
+        if (w == nullptr || state == nullptr)
+            return {};
+        return {w, state};
+    }
 };
 
 namespace
@@ -352,9 +367,8 @@ void Application::BuildRoutes()
 
 RouteResult Application::Click(std::string_view window, std::string_view control)
 {
-    Routes::Window* routes = routes_->Find(window);
-    WindowState* state = FindWindow(window);
-    if (routes == nullptr || state == nullptr)
+    const auto [routes, state] = routes_->FindTarget(window, windows_);
+    if (state == nullptr)
         return RouteResult::UnknownWindow;
     // A disabled or hidden control takes no click, as on the screen: "Stop live feed" outside
     // live feed, or "Cancel" with no countdown, must not run their commands.
@@ -376,9 +390,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
 RouteResult Application::Select(std::string_view window, std::string_view control,
                                 const std::vector<int>& lines)
 {
-    Routes::Window* routes = routes_->Find(window);
-    WindowState* state = FindWindow(window);
-    if (routes == nullptr || state == nullptr)
+    const auto [routes, state] = routes_->FindTarget(window, windows_);
+    if (state == nullptr)
         return RouteResult::UnknownWindow;
     Control* target = state->Find(control);
     if (target == nullptr)
@@ -401,9 +414,8 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
 
 RouteResult Application::DoubleClick(std::string_view window, std::string_view control, int line)
 {
-    Routes::Window* routes = routes_->Find(window);
-    WindowState* state = FindWindow(window);
-    if (routes == nullptr || state == nullptr)
+    WindowState* state = routes_->FindTarget(window, windows_).state;
+    if (state == nullptr)
         return RouteResult::UnknownWindow;
     Control* target = state->Find(control);
     if (target == nullptr)
@@ -418,9 +430,8 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
 RouteResult Application::Type(std::string_view window, std::string_view control,
                               std::string_view text)
 {
-    Routes::Window* routes = routes_->Find(window);
-    WindowState* state = FindWindow(window);
-    if (routes == nullptr || state == nullptr)
+    WindowState* state = routes_->FindTarget(window, windows_).state;
+    if (state == nullptr)
         return RouteResult::UnknownWindow;
     Control* target = state->Find(control);
     if (target == nullptr)
@@ -435,9 +446,8 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
                               std::string_view value)
 {
     (void)value;
-    Routes::Window* routes = routes_->Find(window);
-    WindowState* state = FindWindow(window);
-    if (routes == nullptr || state == nullptr)
+    WindowState* state = routes_->FindTarget(window, windows_).state;
+    if (state == nullptr)
         return RouteResult::UnknownWindow;
     // The pickers live in the schedule dialog.
     return state->Find(control) == nullptr ? RouteResult::UnknownControl : RouteResult::NotHandled;

@@ -17,56 +17,14 @@ namespace
 
 constexpr auto kLM = Root::LocalMachine;
 
-// The values a run needs. A missing one means what the job table says it means, except the
-// schedule: a job without one counts as daily here, so it is never removed after running.
-struct JobTasks {
-    std::string jobdate;
-    std::string washuffle;
-    std::string warepeat;
-    std::string waclear;
-    std::string jingles;
-    std::string hvr;
-    std::string cuejng;
-    std::string cuehvr;
-    std::string shufjng;
-    std::string shufhvr;
-    std::string live;
-    std::string shutdown;
-    std::string jingleint;
-    std::string hvrint;
-    std::string wafile;
-    std::string walist;
-    std::string jnglist;
-    std::string hvrlist;
-};
-
-JobTasks ReadJobTasks(Store& store, int n)
+// The values a run needs, as the job table reads them, except the schedule: a job without one
+// counts as daily here (the table would give it today's date), so it is never removed after
+// running.
+JobRecord ReadJobTasks(Store& store, int n, Clock& clock)
 {
-    const std::string key = keys::JobKey(n);
-    auto read = [&](std::string_view name, std::string_view fallback) {
-        return store.ReadValue(kLM, key, name, fallback);
-    };
-    namespace job = keys::job;
-    JobTasks t;
-    t.jobdate = read(job::kJobdate, "d");
-    t.washuffle = read(job::kWashuffle, "on");
-    t.warepeat = read(job::kWarepeat, "on");
-    t.waclear = read(job::kWaclear, "on");
-    t.jingles = read(job::kJingles, "on");
-    t.hvr = read(job::kHvr, "on");
-    t.cuejng = read(job::kCuejng, "on");
-    t.cuehvr = read(job::kCuehvr, "on");
-    t.shufjng = read(job::kShufjng, "on");
-    t.shufhvr = read(job::kShufhvr, "on");
-    t.live = read(job::kLive, "off");
-    t.shutdown = read(job::kShutdown, "off");
-    t.jingleint = read(job::kJingleint, "5");
-    t.hvrint = read(job::kHvrint, "20");
-    t.wafile = read(job::kWafile, "0");
-    t.walist = read(job::kWalist, "0");
-    t.jnglist = read(job::kJnglist, "0");
-    t.hvrlist = read(job::kHvrlist, "0");
-    return t;
+    JobRecord job = ReadJobRecord(store, n, clock);
+    job.jobdate = store.ReadValue(kLM, keys::JobKey(n), keys::job::kJobdate, "d");
+    return job;
 }
 
 // Sets one list's interval to the job's minutes. The two lists must not fall due together, so
@@ -97,7 +55,7 @@ bool JobExecution::RunJob(int n, bool file_task_done)
 {
     if (n < 0)
         return false;
-    const JobTasks job = ReadJobTasks(store_, n);
+    const JobRecord job = ReadJobTasks(store_, n, clock_);
 
     if (IsOn(job.shutdown)) {
         player_.StopPlay();

@@ -39,6 +39,15 @@ long long WholeMinutes(double seconds)
     return static_cast<long long>(std::trunc(std::clamp(seconds, -kLimit, kLimit) / 60));
 }
 
+// Both intervals as they are compared when one is applied: never shorter than its floor.
+void RaiseToFloors(double& jingles, double& songs)
+{
+    if (jingles < kJingleFloor)
+        jingles = kJingleFloor;
+    if (songs < kSongFloor)
+        songs = kSongFloor;
+}
+
 const RotationList& ListOf(RotationKind kind)
 {
     return kind == RotationKind::Jingles ? kJingleList : kSongList;
@@ -138,10 +147,7 @@ void NextItem::ApplyJingleInterval()
 {
     double j = ReadInterval(RotationKind::Jingles);
     double h = ReadInterval(RotationKind::Songs);
-    if (j < kJingleFloor)
-        j = kJingleFloor;
-    if (h < kSongFloor)
-        h = kSongFloor;
+    RaiseToFloors(j, h);
     if (j == h)
         j += 1;
     ShowInterval(RotationKind::Jingles, j);
@@ -151,10 +157,7 @@ void NextItem::ApplySongInterval()
 {
     double j = ReadInterval(RotationKind::Jingles);
     double h = ReadInterval(RotationKind::Songs);
-    if (j < kJingleFloor)
-        j = kJingleFloor;
-    if (h < kSongFloor)
-        h = kSongFloor;
+    RaiseToFloors(j, h);
     if (j == h)
         h += 10;
     ShowInterval(RotationKind::Songs, h);

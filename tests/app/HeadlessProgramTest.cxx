@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/TempFolder.hxx"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,8 @@ class HeadlessProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-home-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        ASSERT_TRUE(temp_.Make("home"));
+        home_ = temp_.Path();
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
             ::waitpid(child_, nullptr, 0);
         }
         StopPlayer();
-        fs::remove_all(home_);
+        temp_.Remove();
     }
 
     fs::path PlayerFolder() const { return home_ / ".local/share/tessaril/player"; }
@@ -168,6 +168,7 @@ protected:
         return start == std::string::npos ? log : log.substr(start + 1);
     }
 
+    testing::TempFolder temp_;
     fs::path home_;
     pid_t child_ = -1;
 };

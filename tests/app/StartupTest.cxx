@@ -8,12 +8,11 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestPlayer.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,7 +23,6 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
 class NoSystem final : public System
@@ -46,29 +44,21 @@ public:
 // The whole program on virtual time, a simulated player and a real store, with what the front
 // end was asked to do written down as "show main", "hide splash", "tray add", "tray remove"
 // and "end".
-class StartupTest : public ::testing::Test
+class StartupTest : public testing::StoreFixture
 {
 protected:
+    StartupTest() : StoreFixture("start") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-start-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        folder_ = dir_.string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
-        player_ = std::make_unique<SimulatedPlayer>(
-            [this] { return static_cast<long long>(time_.NowMs()); }, folder_);
-        player_->SetEventLoop(&time_);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
+        player_ = testing::MakeTestPlayer(time_, folder_);
         player_->InstallProgramFile();
     }
     void TearDown() override
     {
         app_.reset();
         player_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     Application& App()
@@ -129,9 +119,6 @@ protected:
     }
     MainWindows& W() { return App().Windows(); }
 
-    fs::path dir_;
-    std::string folder_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     std::unique_ptr<SimulatedPlayer> player_;
     ScriptedDialogs dialogs_{&time_};

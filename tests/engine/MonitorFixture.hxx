@@ -13,11 +13,11 @@
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestPlayer.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,7 +27,6 @@
 namespace tessaril::testing
 {
 
-namespace fs = std::filesystem;
 inline constexpr auto LM = Root::LocalMachine;
 
 // Records the shutdown instead of doing it.
@@ -48,22 +47,15 @@ private:
     VirtualTime& time_;
 };
 
-class MonitorFixture : public ::testing::Test
+class MonitorFixture : public StoreFixture
 {
 protected:
+    MonitorFixture() : StoreFixture("monitor") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-monitor-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        folder_ = dir_.string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
 
-        player_ = std::make_unique<SimulatedPlayer>(
-            [this] { return static_cast<long long>(time_.NowMs()); }, folder_);
-        player_->SetEventLoop(&time_);
+        player_ = MakeTestPlayer(time_, folder_);
         player_->SetCommandObserver([this](const std::string& command) {
             commands_.push_back({time_.NowMs(), command});
         });
@@ -87,8 +79,7 @@ protected:
         switches_.reset();
         next_.reset();
         player_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     // The monitor's part of a scheduler pass: curttl is taken at the start of the pass except
@@ -155,9 +146,6 @@ protected:
             w->Command12.SetEnabled(true);
     }
 
-    fs::path dir_;
-    std::string folder_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     MainWindows windows_;
     RandomNumbers random_{1};

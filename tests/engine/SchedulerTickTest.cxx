@@ -14,11 +14,11 @@
 #include "store/RotationKeys.hxx"
 #include "store/RotationList.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,15 +56,14 @@ class SchedulerTickTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-tick-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.Make("tick"));
+        dir_ = temp_.Path();
         Build(At(9, 0, 0));
     }
     void TearDown() override
     {
         Teardown();
-        fs::remove_all(dir_);
+        temp_.Remove();
     }
 
     void Teardown()
@@ -87,9 +86,8 @@ protected:
         fs::remove_all(dir_ / "store.db");
         fs::create_directories(dir_ / "player");
         fs::create_directories(dir_ / "media");
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        store_ = testing::OpenTestStore(dir_ / "store.db");
+        ASSERT_NE(store_, nullptr);
         time_ = std::make_unique<VirtualTime>(start);
         windows_ = std::make_unique<MainWindows>();
         VirtualTime* time = time_.get();
@@ -206,6 +204,7 @@ protected:
                           [&](const DateTime& t) { return t >= from && t < to; }));
     }
 
+    testing::TempFolder temp_;
     fs::path dir_;
     std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<VirtualTime> time_;

@@ -7,12 +7,11 @@
 #include "store/JobTable.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestPlayer.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,7 +24,6 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 const std::string kStream = "line://title=Tessaril_Scheduled_Live_Feed";
 
@@ -45,24 +43,17 @@ JobRecord PlainJob(std::string name)
     return r;
 }
 
-class JobExecutionTest : public ::testing::Test
+class JobExecutionTest : public testing::StoreFixture
 {
 protected:
+    JobExecutionTest() : StoreFixture("runjob") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-runjob-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        folder_ = dir_.string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         store_->WriteValue(LM, keys::kJingles, keys::rotation::kInterval, "300");
         store_->WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
 
-        player_ = std::make_unique<SimulatedPlayer>(
-            [this] { return static_cast<long long>(time_.NowMs()); }, folder_);
-        player_->SetEventLoop(&time_);
+        player_ = testing::MakeTestPlayer(time_, folder_);
         next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
         switches_ = std::make_unique<Switches>(*store_, windows_, *next_, dialogs_);
         live_ = std::make_unique<LiveFeed>(*store_, windows_, *switches_, *player_, time_,
@@ -83,8 +74,7 @@ protected:
         switches_.reset();
         next_.reset();
         player_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     // Jobs 1 .. jobs.size() as given, and jobno to match.
@@ -132,9 +122,6 @@ protected:
         return path;
     }
 
-    fs::path dir_;
-    std::string folder_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     MainWindows windows_;
     RandomNumbers random_{1};
@@ -482,6 +469,19 @@ TEST_F(JobExecutionTest, FixedJobsAreRemovedUnlessNodeleteSaysOtherwise)
         EXPECT_EQ(Names(), expected);
         EXPECT_FALSE(store_->KeyExists(LM, keys::JobKey(3)) && c.removed);
     }
+}
+
+TEST_F(JobExecutionTest, AJobWithoutAScheduleIsKeptAfterItRuns)
+{
+    // Read as the table reads it, a missing schedule would be today's date, and the job would
+    // go after running; for a run it counts as daily.
+    WriteTable({PlainJob("One"), PlainJob("Two"), PlainJob("Three")});
+    store_->DeleteValue(LM, keys::JobKey(2), keys::job::kJobdate);
+    store_->DeleteValue(LM, keys::kTessaril, keys::root::kNodelete);
+
+    EXPECT_TRUE(run_->RunJob(2, false));
+
+    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
 TEST_F(JobExecutionTest, BoxesRunTheirOwnHandlingWhenTheyChange)

@@ -6,6 +6,8 @@
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/ForwardingStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
@@ -58,30 +60,24 @@ JobRecord SampleJob(const std::string& name)
     };
 }
 
-class JobFilesTest : public ::testing::Test
+class JobFilesTest : public testing::StoreFixture
 {
 protected:
+    JobFilesTest() : StoreFixture("jobfiles") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-jobfiles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        store_ = OpenStore("store.db");
-        ASSERT_NE(store_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         files_ = std::make_unique<JobFiles>(*store_, time_, dialogs_, windows_);
     }
     void TearDown() override
     {
         files_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     std::unique_ptr<SqliteStore> OpenStore(const std::string& name)
     {
-        auto opened = SqliteStore::Open((dir_ / name).string());
-        EXPECT_TRUE(opened) << opened.error;
-        return std::move(opened.store);
+        return testing::OpenTestStore(dir_ / name);
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -123,11 +119,9 @@ protected:
         return text;
     }
 
-    fs::path dir_;
     VirtualTime time_{kStart};
     ScriptedDialogs dialogs_;
     MainWindows windows_;
-    std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<JobFiles> files_;
 };
 
@@ -468,41 +462,18 @@ TEST_F(JobFilesTest, ExportLeavesTheFileAsOneWritePerKeyWould)
 TEST_F(JobFilesTest, ImportCutShortLeavesTheTableAsItWas)
 {
     // Passes everything on to the store and ends the process at the given write.
-    class DyingStore final : public Store
+    class DyingStore final : public testing::ForwardingStore
     {
     public:
-        DyingStore(Store& store, int die_at) : store_(store), left_(die_at) {}
-        std::string ReadValue(Root r, std::string_view k, std::string_view n,
-                              std::string_view f) override
-        {
-            return store_.ReadValue(r, k, n, f);
-        }
+        DyingStore(Store& store, int die_at) : ForwardingStore(store), left_(die_at) {}
         void WriteValue(Root r, std::string_view k, std::string_view n, std::string_view t) override
         {
             if (--left_ == 0)
                 ::_exit(0);
-            store_.WriteValue(r, k, n, t);
+            ForwardingStore::WriteValue(r, k, n, t);
         }
-        void DeleteValue(Root r, std::string_view k, std::string_view n) override
-        {
-            store_.DeleteValue(r, k, n);
-        }
-        void DeleteKey(Root r, std::string_view k) override { store_.DeleteKey(r, k); }
-        bool KeyExists(Root r, std::string_view k) override { return store_.KeyExists(r, k); }
-        std::vector<std::string> ValueNames(Root r, std::string_view k) override
-        {
-            return store_.ValueNames(r, k);
-        }
-        std::vector<std::string> SubkeyNames(Root r, std::string_view k) override
-        {
-            return store_.SubkeyNames(r, k);
-        }
-        void BeginTransaction() override { store_.BeginTransaction(); }
-        void CommitTransaction() override { store_.CommitTransaction(); }
-        void RollbackTransaction() override { store_.RollbackTransaction(); }
 
     private:
-        Store& store_;
         int left_;
     };
 

@@ -5,11 +5,11 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestPlayer.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,24 +24,17 @@ namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 const std::string kStream = "line://title=Tessaril_Scheduled_Live_Feed";
 
-class LiveFeedTest : public ::testing::Test
+class LiveFeedTest : public testing::StoreFixture
 {
 protected:
+    LiveFeedTest() : StoreFixture("live") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-live-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        folder_ = dir_.string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         store_->WriteValue(LM, keys::kJingles, keys::rotation::kInterval, "300");
         store_->WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
 
-        player_ = std::make_unique<SimulatedPlayer>(
-            [this] { return static_cast<long long>(time_.NowMs()); }, folder_);
-        player_->SetEventLoop(&time_);
+        player_ = testing::MakeTestPlayer(time_, folder_);
         next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
         switches_ = std::make_unique<Switches>(*store_, windows_, *next_, dialogs_);
         live_ = std::make_unique<LiveFeed>(*store_, windows_, *switches_, *player_, time_,
@@ -53,8 +46,7 @@ protected:
         switches_.reset();
         next_.reset();
         player_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     std::string Root(std::string_view name)
@@ -78,9 +70,6 @@ protected:
         EXPECT_EQ(live_->IsLiveFeedOn(), locked);
     }
 
-    fs::path dir_;
-    std::string folder_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(20, 0, 0), 0}};
     MainWindows windows_;
     RandomNumbers random_{1};

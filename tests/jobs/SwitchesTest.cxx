@@ -4,12 +4,10 @@
 #include "sim/VirtualTime.hxx"
 #include "store/JobKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,18 +16,15 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
-class SwitchesTest : public ::testing::Test
+class SwitchesTest : public testing::StoreFixture
 {
 protected:
+    SwitchesTest() : StoreFixture("switches") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-switches-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        Open();
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
         switches_ = std::make_unique<Switches>(*store_, windows_, *next_, dialogs_);
     }
@@ -37,14 +32,13 @@ protected:
     {
         switches_.reset();
         next_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
+    // The store opened again, as the program finds it at its next start.
     void Open()
     {
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        store_ = testing::OpenTestStore(dir_ / "store.db");
+        ASSERT_NE(store_, nullptr);
     }
 
     std::string Enabled(std::string_view key)
@@ -61,8 +55,6 @@ protected:
         return all;
     }
 
-    fs::path dir_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     MainWindows windows_;
     RandomNumbers random_{1};

@@ -3,11 +3,10 @@
 #include "base/TextFile.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,26 +20,21 @@ namespace
 namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
-class EventLogTest : public ::testing::Test
+class EventLogTest : public testing::StoreFixture
 {
 protected:
+    EventLogTest() : StoreFixture("log") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-log-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         path_ = (dir_ / "tessaril.log").string();
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
         log_ = std::make_unique<EventLog>(
             *store_, time_, [this] { return path_; }, [this] { ++written_; });
     }
     void TearDown() override
     {
         log_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     std::string Contents() { return ReadFileText(path_).value_or("(no file)"); }
@@ -61,9 +55,7 @@ protected:
         ASSERT_EQ(fs::file_size(path_), bytes);
     }
 
-    fs::path dir_;
     std::string path_;
-    std::unique_ptr<SqliteStore> store_;
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(14, 3, 0), 250}};
     int written_ = 0;
     std::unique_ptr<EventLog> log_;

@@ -6,11 +6,13 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/TempFolder.hxx"
+#include "support/TestPlayer.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,8 +72,7 @@ protected:
     {
         player_.reset();
         store_.reset();
-        if (!dir_.empty())
-            fs::remove_all(dir_);
+        temp_.Remove();
     }
 
     // A new folder, store and running player, and nothing recorded; the clock runs on.
@@ -81,16 +82,11 @@ protected:
         progress_.Reset();
         dialogs_.ClearRecords();
         log_.clear();
-        std::string pattern = (fs::temp_directory_path() / "tessaril-setup-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        folder_ = dir_.string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
-        player_ = std::make_unique<SimulatedPlayer>(
-            [this] { return static_cast<long long>(time_.NowMs()); }, folder_);
-        player_->SetEventLoop(&time_);
+        ASSERT_TRUE(temp_.Make("setup"));
+        folder_ = temp_.Slashed();
+        store_ = testing::OpenTestStore(temp_.Path() / "store.db");
+        ASSERT_NE(store_, nullptr);
+        player_ = testing::MakeTestPlayer(time_, folder_);
         player_->InstallProgramFile();
         // The bar as it stood when each box came up.
         dialogs_.SetBoxObserver([this](const BoxRecord&) {
@@ -119,7 +115,7 @@ protected:
                progress_.lines.end();
     }
 
-    fs::path dir_;
+    testing::TempFolder temp_;
     std::string folder_;
     std::unique_ptr<SqliteStore> store_;
     VirtualTime time_;

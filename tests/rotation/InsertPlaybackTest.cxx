@@ -6,13 +6,12 @@
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,20 +25,17 @@ namespace
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class InsertPlaybackTest : public ::testing::Test
+class InsertPlaybackTest : public testing::StoreFixture
 {
 protected:
+    InsertPlaybackTest() : StoreFixture("insert") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-insert-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         fs::create_directory(dir_ / "player");
         fs::create_directory(dir_ / "music");
+        // The player's folder is a folder of its own here, beside the music.
         folder_ = (dir_ / "player").string() + "/";
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
         player_ = std::make_unique<SimulatedPlayer>([this] { return std::llround(time_.NowMs()); },
                                                     folder_);
         player_->SetEventLoop(&time_);
@@ -54,8 +50,7 @@ protected:
         insert_.reset();
         next_.reset();
         player_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     // An audio file that exists, declared to the player with its length.
@@ -87,10 +82,7 @@ protected:
         return std::count(commands.begin(), commands.end(), command);
     }
 
-    fs::path dir_;
-    std::string folder_;
     VirtualTime time_; // 09:00:00
-    std::unique_ptr<Store> store_;
     std::unique_ptr<SimulatedPlayer> player_;
     MainWindows windows_;
     RandomNumbers random_{1};

@@ -1,10 +1,10 @@
 #include "rotation/ListFile.hxx"
 
 #include "base/TextFile.hxx"
+#include "support/TempFolder.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -175,15 +175,13 @@ class ListFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-lists-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.Make("lists"));
+        folder_ = temp_.Path();
     }
     void TearDown() override
     {
         SetReplaceStepHook({});
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
+        temp_.Remove();
     }
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
@@ -194,6 +192,7 @@ protected:
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
+    testing::TempFolder temp_;
     fs::path folder_;
 };
 

@@ -7,6 +7,8 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RotationKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/ForwardingStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +36,13 @@ const RotationList& ListOf(RotationKind kind)
     return kind == RotationKind::Jingles ? kJingleList : kSongList;
 }
 
-class ListFilesTest : public ::testing::Test
+class ListFilesTest : public testing::StoreFixture
 {
 protected:
+    ListFilesTest() : StoreFixture("lists") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-lists-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
         files_ = std::make_unique<ListFiles>(*store_, dialogs_, windows_, *next_);
     }
@@ -52,8 +50,7 @@ protected:
     {
         files_.reset();
         next_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     std::string Write(const std::string& name, const std::string& text)
@@ -98,8 +95,6 @@ protected:
                                              : windows_.jobs.lblhvrcnt.Text();
     }
 
-    fs::path dir_;
-    std::unique_ptr<Store> store_;
     VirtualTime time_; // 09:00:00
     MainWindows windows_;
     RandomNumbers random_{1};
@@ -375,17 +370,12 @@ TEST_F(ListFilesTest, SavingAnEmptyListFromTheMenuIsRefusedBeforeAnyDialog)
 
 // A store that stops the process, as a crash would, after a number of writes: the load must
 // land whole or not at all.
-class StoreThatDies : public Store
+class StoreThatDies : public testing::ForwardingStore
 {
 public:
     StoreThatDies(Store& inner, int writes_left, int report)
-        : inner_(inner), writes_left_(writes_left), report_(report)
+        : ForwardingStore(inner), writes_left_(writes_left), report_(report)
     {
-    }
-    std::string ReadValue(Root r, std::string_view k, std::string_view n,
-                          std::string_view f) override
-    {
-        return inner_.ReadValue(r, k, n, f);
     }
     void WriteValue(Root r, std::string_view k, std::string_view n, std::string_view t) override
     {
@@ -396,28 +386,10 @@ public:
             for (;;)
                 ::pause(); // until the parent kills the process
         }
-        inner_.WriteValue(r, k, n, t);
+        ForwardingStore::WriteValue(r, k, n, t);
     }
-    void DeleteValue(Root r, std::string_view k, std::string_view n) override
-    {
-        inner_.DeleteValue(r, k, n);
-    }
-    void DeleteKey(Root r, std::string_view k) override { inner_.DeleteKey(r, k); }
-    bool KeyExists(Root r, std::string_view k) override { return inner_.KeyExists(r, k); }
-    std::vector<std::string> ValueNames(Root r, std::string_view k) override
-    {
-        return inner_.ValueNames(r, k);
-    }
-    std::vector<std::string> SubkeyNames(Root r, std::string_view k) override
-    {
-        return inner_.SubkeyNames(r, k);
-    }
-    void BeginTransaction() override { inner_.BeginTransaction(); }
-    void CommitTransaction() override { inner_.CommitTransaction(); }
-    void RollbackTransaction() override { inner_.RollbackTransaction(); }
 
 private:
-    Store& inner_;
     int writes_left_;
     int report_;
 };

@@ -3,12 +3,10 @@
 #include "base/Time.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,7 +18,6 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
 DateTime At(int h, int m, int s, int ms = 0)
@@ -28,24 +25,19 @@ DateTime At(int h, int m, int s, int ms = 0)
     return {{2010, 3, 5}, TimeOfDay::Hms(h, m, s), ms};
 }
 
-class NextItemTest : public ::testing::Test
+class NextItemTest : public testing::StoreFixture
 {
 protected:
+    NextItemTest() : StoreFixture("next") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-next-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
         Start(At(9, 0, 0));
     }
     void TearDown() override
     {
         next_.reset();
-        store_.reset();
-        fs::remove_all(dir_);
+        StoreFixture::TearDown();
     }
 
     void Start(const DateTime& now)
@@ -78,8 +70,6 @@ protected:
 
     std::string Ahead(int seconds) { return FormatTime(AddSeconds(time_->Now().time, seconds)); }
 
-    fs::path dir_;
-    std::unique_ptr<SqliteStore> store_;
     std::unique_ptr<VirtualTime> time_;
     MainWindows windows_;
     RandomNumbers random_{20100305};

@@ -1,28 +1,24 @@
 #include "rotation/RotationDisplay.hxx"
-#include "store/SqliteStore.hxx"
+
+#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace tessaril
 {
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
 TEST(RotationDisplay, EachRefreshFillsItsOwnWindowsList)
 {
-    std::string pattern = (fs::temp_directory_path() / "tessaril-display-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    testing::TempFolder temp;
+    ASSERT_TRUE(temp.Make("display"));
     {
-        auto opened = SqliteStore::Open((dir / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        Store& store = *opened.store;
+        auto opened = testing::OpenTestStore(temp.Path() / "store.db");
+        ASSERT_NE(opened, nullptr);
+        Store& store = *opened;
         AppendItem(store, kJingleList, "C:\\jingle.mp3");
         AppendItem(store, kSongList, "C:\\song1.mp3");
         AppendItem(store, kSongList, "C:\\song2.mp3");
@@ -48,7 +44,6 @@ TEST(RotationDisplay, EachRefreshFillsItsOwnWindowsList)
         EXPECT_EQ(windows.hvr.List1.Lines(), std::vector<std::string>{"1. C:\\song2.mp3"});
         EXPECT_EQ(store.ReadValue(LM, kSongList.key, "songno", ""), "1");
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "rotation/RotationOptions.hxx"
 
 #include "store/RotationKeys.hxx"
-#include "store/SqliteStore.hxx"
+#include "support/TestStore.hxx"
 #include "windows/state/MainWindows.hxx"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,33 +14,17 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 
-class RotationOptionsTest : public ::testing::Test
+class RotationOptionsTest : public testing::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-options-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        ASSERT_TRUE(opened) << opened.error;
-        store_ = std::move(opened.store);
-    }
-    void TearDown() override
-    {
-        store_.reset();
-        fs::remove_all(dir_);
-    }
+    RotationOptionsTest() : StoreFixture("options") {}
     std::string Read(std::string_view key, std::string_view name)
     {
         return store_->ReadValue(LM, key, name, "(missing)");
     }
 
-    fs::path dir_;
-    std::unique_ptr<SqliteStore> store_;
     MainWindows windows_;
 };
 

@@ -386,76 +386,59 @@ long MpdPlayer::PlaylistLength()
     });
 }
 
-int MpdPlayer::ShuffleState()
+int MpdPlayer::SwitchState(bool Snapshot::*field)
 {
     return Guarded(-1, [&] {
         const Snapshot& s = Current();
         if (!s.answered)
             return 0;
-        return s.query_failed ? -1 : (s.random ? 1 : 0);
+        return s.query_failed ? -1 : (s.*field ? 1 : 0);
     });
+}
+
+void MpdPlayer::SetSwitch(bool Snapshot::*field, bool on, bool (*run)(mpd_connection*, bool))
+{
+    Guarded([&] {
+        // Sent only when the switch reads the other way; a player that answers with an error
+        // reads neither.
+        if (SwitchState(field) != (on ? 0 : 1))
+            return;
+        if (mpd_connection* c = Connection()) {
+            ++round_trips_;
+            Settle(run(c, on));
+        }
+        Forget();
+    });
+}
+
+int MpdPlayer::ShuffleState()
+{
+    return SwitchState(&Snapshot::random);
 }
 
 int MpdPlayer::RepeatState()
 {
-    return Guarded(-1, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered)
-            return 0;
-        return s.query_failed ? -1 : (s.repeat ? 1 : 0);
-    });
+    return SwitchState(&Snapshot::repeat);
 }
 
 void MpdPlayer::ShuffleOn()
 {
-    Guarded([&] {
-        if (ShuffleState() != 0)
-            return;
-        if (mpd_connection* c = Connection()) {
-            ++round_trips_;
-            Settle(mpd_run_random(c, true));
-        }
-        Forget();
-    });
+    SetSwitch(&Snapshot::random, true, mpd_run_random);
 }
 
 void MpdPlayer::ShuffleOff()
 {
-    Guarded([&] {
-        if (ShuffleState() != 1)
-            return;
-        if (mpd_connection* c = Connection()) {
-            ++round_trips_;
-            Settle(mpd_run_random(c, false));
-        }
-        Forget();
-    });
+    SetSwitch(&Snapshot::random, false, mpd_run_random);
 }
 
 void MpdPlayer::RepeatOn()
 {
-    Guarded([&] {
-        if (RepeatState() != 0)
-            return;
-        if (mpd_connection* c = Connection()) {
-            ++round_trips_;
-            Settle(mpd_run_repeat(c, true));
-        }
-        Forget();
-    });
+    SetSwitch(&Snapshot::repeat, true, mpd_run_repeat);
 }
 
 void MpdPlayer::RepeatOff()
 {
-    Guarded([&] {
-        if (RepeatState() != 1)
-            return;
-        if (mpd_connection* c = Connection()) {
-            ++round_trips_;
-            Settle(mpd_run_repeat(c, false));
-        }
-        Forget();
-    });
+    SetSwitch(&Snapshot::repeat, false, mpd_run_repeat);
 }
 
 std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)

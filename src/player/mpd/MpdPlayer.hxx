@@ -112,6 +112,10 @@ private:
     std::string DisplayName(const Snapshot& s) const;
     bool AddOne(mpd_connection* c, const std::string& uri);
     std::string ServerMusicDirectory(mpd_connection* c);
+    // Shuffle or repeat, by the snapshot field that reads it: as ShuffleState reports it, and
+    // turned on or off with run (mpd_run_random, mpd_run_repeat).
+    int SwitchState(bool Snapshot::*field);
+    void SetSwitch(bool Snapshot::*field, bool on, bool (*run)(mpd_connection*, bool));
 
     Store& store_;
     Launcher& launcher_;

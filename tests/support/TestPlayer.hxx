@@ -1,0 +1,24 @@
+// The simulated player as most tests use it, on virtual time.
+#pragma once
+
+#include "sim/SimulatedPlayer.hxx"
+#include "sim/VirtualTime.hxx"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace tessaril::testing
+{
+
+// A player whose clock reads time's milliseconds, cut to whole ones, and whose waits pass on
+// time's loop. time must outlive it.
+inline std::unique_ptr<SimulatedPlayer> MakeTestPlayer(VirtualTime& time, std::string folder)
+{
+    auto player = std::make_unique<SimulatedPlayer>(
+        [&time] { return static_cast<long long>(time.NowMs()); }, std::move(folder));
+    player->SetEventLoop(&time);
+    return player;
+}
+
+} // namespace tessaril::testing
