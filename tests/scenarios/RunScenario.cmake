@@ -1,5 +1,5 @@
-# Runs one scenario and compares its exit code (0 unless the file says "# expect-exit: N") and
-# the transcript lines it names ("# expect-output: TEXT").
+# Runs one scenario (through EMULATOR when one is given) and compares its exit code (0 unless
+# the file says "# expect-exit: N") and the transcript lines it names ("# expect-output: TEXT").
 file(STRINGS ${SCENARIO} directives REGEX "^# expect-(exit|output): ")
 set(expected_exit 0)
 set(expected_lines)
@@ -11,8 +11,10 @@ foreach(line IN LISTS directives)
   endif()
 endforeach()
 
-execute_process(COMMAND ${SIM} ${SCENARIO}
+execute_process(COMMAND ${EMULATOR} ${SIM} ${SCENARIO}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 50)
+# A Windows program writes its lines with CR LF.
+string(REPLACE "\r\n" "\n" output "${output}")
 message("${output}${errors}")
 if(NOT result STREQUAL expected_exit)
   message(FATAL_ERROR "tessaril-sim exited with ${result}, expected ${expected_exit}")

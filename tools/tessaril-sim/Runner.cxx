@@ -10,7 +10,11 @@
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
+#ifdef _WIN32
+#include "store/win32/RegistryStore.hxx"
+#else
 #include "store/SqliteStore.hxx"
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -187,7 +191,8 @@ class Run
 {
 public:
     Run(const RunOptions& options, std::ostream& out)
-        : out_(out), work_(options.work_folder), store_path_(options.store_path)
+        : out_(out), work_(options.work_folder), store_path_(options.store_path),
+          registry_key_(options.registry_key)
     {
         if (!work_.empty() && work_.back() != '/')
             work_ += '/';
@@ -255,11 +260,8 @@ private:
         fs::current_path(work_, error);
         if (error)
             return Refuse("cannot work in " + work_ + ": " + error.message());
-        const std::string store_file = store_path_.empty() ? work_ + "store.db" : store_path_;
-        OpenedStore opened = SqliteStore::Open(store_file);
-        if (!opened)
-            return Refuse(opened.error);
-        store_ = std::move(opened.store);
+        if (!OpenStore())
+            return false;
 
         time_ = std::make_unique<VirtualTime>();
         dialogs_ = std::make_unique<ScriptedDialogs>(time_.get());
@@ -305,7 +307,36 @@ private:
         return true;
     }
 
-    std::string LogPath() const { return work_ + "tessaril.log"; }
+#ifdef _WIN32
+    bool OpenStore()
+    {
+        if (registry_key_.empty())
+            return Refuse("no registry key to keep the store in");
+        // Both roots below the run's own key, and no copy of an older install's tree: a run
+        // neither reads nor writes anything of the station's.
+        RegistryLayout layout;
+        layout.local_machine = {RegistryHive::CurrentUser, registry_key_ + "\\LM"};
+        layout.classes_root = {RegistryHive::CurrentUser, registry_key_ + "\\CR"};
+        layout.legacy_machine = std::nullopt;
+        store_ = std::make_unique<RegistryStore>(std::move(layout));
+        return true;
+    }
+#else
+    bool OpenStore()
+    {
+        const std::string store_file = store_path_.empty() ? work_ + "store.db" : store_path_;
+        OpenedStore opened = SqliteStore::Open(store_file);
+        if (!opened)
+            return Refuse(opened.error);
+        store_ = std::move(opened.store);
+        return true;
+    }
+#endif
+
+    std::string LogPath() const
+    {
+        return work_ + "tessaril.log";
+    }
 
     // --- The commands.
 
@@ -622,12 +653,13 @@ private:
     std::ostream& out_;
     std::string work_;
     std::string store_path_;
+    std::string registry_key_;
     int line_ = 0;
     bool failed_ = false;
     bool started_ = false;
 
     // The world outlives the program built on it: the Application is declared last.
-    std::unique_ptr<SqliteStore> store_;
+    std::unique_ptr<Store> store_;
     std::unique_ptr<VirtualTime> time_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<SimulatedPlayer> player_;

@@ -1,4 +1,4 @@
-// tessaril-sim [--store PATH] [--keep] SCENARIO|-
+// tessaril-sim [--store PATH] [--keep] SCENARIO|-     (on Windows: --store NAME, a registry key)
 //
 // Runs a scenario against the whole program in virtual time and prints its transcript.
 // Exit 0: every expectation held; 1: one failed; 2: the scenario could not be read.
@@ -9,14 +9,36 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#ifdef _WIN32
+#include "store/win32/RegistryStore.hxx"
+
+#include <random>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace
 {
 
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* kUsage = "usage: tessaril-sim [--store NAME] [--keep] SCENARIO|-\n";
+constexpr const char* kStoreHelp = R"(
+The store is in the registry, in a fresh key of the run's own below
+HKEY_CURRENT_USER\Software\Mirelda\TessarilSim, removed when the run ends (kept with --keep).
+--store NAME uses the key HKEY_CURRENT_USER\Software\Mirelda\TessarilSim\NAME instead and keeps
+it, so that runs can share a store; the station's own tree is never used.
+)";
+#else
 constexpr const char* kUsage = "usage: tessaril-sim [--store PATH] [--keep] SCENARIO|-\n";
+constexpr const char* kStoreHelp = "";
+#endif
 
 constexpr const char* kHelp = R"(
 Runs SCENARIO (or standard input for -) against the whole program in virtual time, with the
@@ -56,6 +78,82 @@ int Usage()
     return tessaril::sim::kExitUnreadable;
 }
 
+#ifdef _WIN32
+constexpr const char* kSimParent = "Software\\Mirelda";
+constexpr const char* kSimKeys = "Software\\Mirelda\\TessarilSim";
+
+// A name no other run picks at the same time.
+std::string UniqueName()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+    std::string name;
+    for (int i = 0; i < 8; ++i)
+        name += kLetters[pick(random)];
+    return name;
+}
+
+// The run's store key: a fresh one that is removed when the run ends, or the one the caller
+// named, which is kept.
+class StoreKey
+{
+public:
+    StoreKey(std::string path, bool remove) : path_(std::move(path)), remove_(remove) {}
+    ~StoreKey()
+    {
+        if (!remove_)
+            return;
+        tessaril::RemoveRegistryTree({tessaril::RegistryHive::CurrentUser, path_});
+        // The parents go too once nothing else is in them; the registry refuses to delete a
+        // key that still has subkeys, so another run's key or the station's own tree stays.
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, kSimKeys);
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, kSimParent);
+    }
+    StoreKey(const StoreKey&) = delete;
+    StoreKey& operator=(const StoreKey&) = delete;
+
+    const std::string& Path() const { return path_; }
+    void Keep() { remove_ = false; }
+
+private:
+    std::string path_;
+    bool remove_;
+};
+
+// The key NAME stands for below ours, or "" when it names none (empty, or only backslashes).
+std::string NamedStoreKey(const std::string& name)
+{
+    if (name.find_first_not_of('\\') == std::string::npos)
+        return "";
+    return std::string(kSimKeys) + "\\" + name;
+}
+#endif
+
+// A new, empty folder only this user may enter.
+std::optional<std::string> MakeWorkFolder()
+{
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
+#ifdef _WIN32
+    // The user's temporary folder is the user's own; a name that is taken is tried again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = temp / ("tessaril-sim-" + UniqueName());
+        if (fs::create_directory(folder, error))
+            return folder.string();
+        if (error)
+            return std::nullopt;
+    }
+    return std::nullopt;
+#else
+    std::string work = (temp / "tessaril-sim-XXXXXX").string();
+    if (mkdtemp(work.data()) == nullptr)
+        return std::nullopt;
+    return work;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +165,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << kHelp;
+            std::cout << kUsage << kHelp << kStoreHelp;
             return tessaril::sim::kExitOk;
         }
         if (arg == "--store" && i + 1 < argc)
@@ -95,24 +193,46 @@ int main(int argc, char** argv)
     }
 
     std::error_code error;
+    tessaril::sim::RunOptions options;
+#ifdef _WIN32
+    const bool named_store = !store_path.empty();
+    const std::string key_path = named_store ? NamedStoreKey(store_path)
+                                             : std::string(kSimKeys) + "\\" +
+                                                   std::to_string(::GetCurrentProcessId()) + "-" +
+                                                   UniqueName();
+    if (key_path.empty()) {
+        std::cerr << "tessaril-sim: --store needs the name of a key below HKEY_CURRENT_USER\\"
+                  << kSimKeys << "\n";
+        return tessaril::sim::kExitUnreadable;
+    }
+    StoreKey store_key(key_path, !named_store);
+    options.registry_key = store_key.Path();
+#else
     if (!store_path.empty())
         store_path = fs::absolute(store_path, error).string();
-    std::string work = (fs::temp_directory_path(error) / "tessaril-sim-XXXXXX").string();
-    if (mkdtemp(work.data()) == nullptr) {
+    options.store_path = store_path;
+#endif
+    const auto work = MakeWorkFolder();
+    if (!work) {
         std::cerr << "tessaril-sim: cannot create a folder to work in\n";
         return tessaril::sim::kExitUnreadable;
     }
 
-    tessaril::sim::RunOptions options;
-    options.store_path = store_path;
-    options.work_folder = work;
+    options.work_folder = *work;
     const int result = tessaril::sim::RunScenario(text, options, std::cout);
     std::cout.flush();
 
     fs::current_path(fs::temp_directory_path(error), error);
-    if (keep)
-        std::cerr << "tessaril-sim: kept " << work << "\n";
-    else
-        fs::remove_all(work, error);
+    if (keep) {
+        std::cerr << "tessaril-sim: kept " << *work << "\n";
+#ifdef _WIN32
+        if (!named_store) {
+            store_key.Keep();
+            std::cerr << "tessaril-sim: kept HKEY_CURRENT_USER\\" << store_key.Path() << "\n";
+        }
+#endif
+    } else {
+        fs::remove_all(*work, error);
+    }
     return result;
 }
