@@ -115,9 +115,15 @@ long long NoticeNumber(const Label& notice, std::string_view prefix, const Field
     return LeadingInteger(fallback.Text());
 }
 
-std::int16_t ListPosition(long long n)
+// The list position of item n, for deleting it. An item the 16-bit position cannot name has
+// none: cut down to fit, the position would name another item, whose file is fine.
+std::optional<std::int16_t> ListPosition(long long n)
 {
-    return static_cast<std::int16_t>(std::clamp<long long>(n - 1, -1, 32767));
+    const long long position = n - 1;
+    if (position < std::numeric_limits<std::int16_t>::min() ||
+        position > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(position);
 }
 
 } // namespace
@@ -272,13 +278,18 @@ Scheduler::Next Scheduler::JobSection(std::string& job_text)
         jobs.lblcountdown.SetText("");
         return Next::GoOn;
     }
+    const bool cue_wait = jobs.Label4.Text() == kCueWaitText;
     if (jobs.List1.Count() == 0 || jobs.nextjob == "0") {
         jobs.lblnextjob.SetText("No jobs to run.");
         job_text = "-";
         jobs.lblcountdown.SetText("");
-        return Next::GoOn;
+        // A job waiting for its cue is already under way (its playlist is cleared): a rebuild
+        // that finds nothing more today must not hold it, and the inserts it keeps off the
+        // air, until a later day plans a job again.
+        if (!cue_wait)
+            return Next::GoOn;
     }
-    if (jobs.Label4.Text() == kCueWaitText) {
+    if (cue_wait) {
         JobCueWait(job_text);
         return Next::GoOn;
     }
@@ -505,7 +516,8 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
     const std::string path = ReadItem(store_, list, n);
 
     if (!FileExists(path)) {
-        DeleteItem(store_, list, ListPosition(n));
+        if (const std::optional<std::int16_t> position = ListPosition(n))
+            DeleteItem(store_, list, *position);
         ApplyInterval(kind);
         RefreshList(store_, list, window);
         ClearRunningNotices(windows_);
