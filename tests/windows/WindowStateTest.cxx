@@ -29,6 +29,8 @@ TEST(WindowState, ControlsAreFoundByWindowAndName)
         {"jingles", "lblwait", "Deleting jingles ..."},
         {"hvr", "enabhvr", ""},
         {"hvr", "List1", "1. C:\\a.mp3\n2. C:\\b.mp3"},
+        {"jingles", "lblcountdown", "Running jingle x in :"},
+        {"hvr", "lblcountdown", "Running jingle x in :"},
         {"tray", "mnudis", "&Disable Scheduler"},
         {"main", "Command3", "Jobs : OFF"},
         // Found by caption, as a script writes it.

@@ -7,8 +7,9 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     : MainWindowState(kind == RotationKind::Jingles ? "jingles" : "hvr"), kind_(kind)
 {
     const bool jingles = kind == RotationKind::Jingles;
-    if (jingles)
-        lblcountdown.SetText("Running jingle x in :");
+    // One status frame for both windows: the Heavy Rotation window carries the same design text
+    // until the first pass writes its own countdown.
+    lblcountdown.SetText("Running jingle x in :");
     lblwait.SetText(jingles ? "Deleting jingles ..." : "Deleting songs ...");
 
     Command6.SetText(jingles ? "Run jingle" : "Run song");
