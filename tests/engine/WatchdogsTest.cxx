@@ -175,6 +175,35 @@ TEST_F(WatchdogsTest, FailedLaunchIsTriedAgainSixteenSecondsAfterItsWait)
     EXPECT_EQ(windows_.jobs.lblplay.Text(), "Winamp is stopped.");
 }
 
+TEST_F(WatchdogsTest, PlayerThatComesUpPlayingIsNotTakenAsUpAndIsLaunchedAgain)
+{
+    SetRoot(keys::root::kAutoplay, "yes");
+    windows_.jobs.autostart.SetText("yes");
+    player_->DeclareFile("/m/a.mp3", 600, "Artist", "Song");
+    // The launched player starts playing on its own before it is ever seen stopped.
+    player_->SetCommandObserver([this](const std::string& command) {
+        commands_.push_back({time_.NowMs(), command});
+        if (command == "LaunchPlayer" && !player_->WindowShown()) {
+            player_->ComeBack();
+            player_->UserAdd("/m/a.mp3");
+            player_->UserPlay();
+        }
+    });
+    player_->Vanish();
+    StartTick();
+    time_.Run(17'500);
+    EXPECT_EQ(windows_.jobs.lblplay.Text(), "Playing : Artist - Song [10:00]");
+    // Only the stopped line means "up": after the ten-second wait a new count of 16 begins.
+    EXPECT_EQ(windows_.jobs.lbltimer.Text(), "Starting Winamp in 15 seconds...");
+    EXPECT_TRUE(watchdogs_->timerstartwinamp().Active());
+
+    time_.Run(20'000);
+    EXPECT_EQ(CommandTimes("LaunchPlayer"), (std::vector<double>{6100, 32'100}));
+    // Never taken as up, so autoplay does not come into it.
+    EXPECT_TRUE(CommandTimes("StartPlay").empty());
+    EXPECT_EQ(player_->PlayState(), 1);
+}
+
 TEST_F(WatchdogsTest, PlayerBackByItselfCancelsTheAutoStart)
 {
     SetRoot(keys::root::kAutostart, "yes");
