@@ -597,6 +597,27 @@ TEST_F(SchedulerTickTest, AMissingItemIsDeletedAndTheListGoesOn)
     }
 }
 
+// Item numbers run past what a list position can name only in a huge list; the missing item
+// stays then, and above all no other item is deleted in its place.
+TEST_F(SchedulerTickTest, AMissingItemBeyondTheLastListPositionDeletesNoOtherItem)
+{
+    Build(At(10, 4, 59, 500));
+    const std::string kept = MediaFile("kept.mp3", 10);
+    Set(keys::kJingles, kJingleList.count_name, "32770");
+    Set(keys::kJingles, kJingleList.ItemName(32768), kept);
+    windows_->jingles.List1.SetLines(std::vector<std::string>(3, "x"));
+    windows_->jingles.next_field.SetText("32770");
+    windows_->jobs.lbljngcnt.SetText("10:05:00");
+    Set(keys::kJingles, keys::rotation::kLastone, "32770");
+    StartTick();
+    RunUntil(10, 5, 1);
+    EXPECT_EQ(ItemCount(*store_, kJingleList), 32770);
+    EXPECT_EQ(ReadItem(*store_, kJingleList, 32768), kept);
+    EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:05:00 | FAILED Jingle 32770");
+    EXPECT_EQ(windows_->jobs.lbljngcnt.Text(), "10:10:00");
+    EXPECT_TRUE(player_->Commands().empty());
+}
+
 TEST_F(SchedulerTickTest, AnHvrSongIsInsertedAndLogged)
 {
     Build(At(10, 9, 59, 500));
