@@ -89,9 +89,12 @@ TEST_F(MpdPlayerTest, LaunchWritesAMissingConfigurationStartsMpdAndCloseEndsIt)
           "playlist_directory \"" + folder + "\"", "bind_to_address \"" + folder + "socket\"",
           "pid_file \"" + folder + "pid\""})
         EXPECT_NE(conf.find(line + "\n"), std::string::npos) << line << "\n" << conf;
-    EXPECT_EQ(conf.find("\naudio_output"), std::string::npos);
+    // MPD picks the output itself where there is sound; here, usually, there is none.
+    EXPECT_EQ(conf.find("\naudio_output {\n  type \"null\"\n") != std::string::npos,
+              !SoundDeviceVisible())
+        << conf;
 
-    // There is no sound card here: the user's own change to the file must survive the launch.
+    // The user's own change to the file must survive the launch.
     std::ofstream(folder + "mpd.conf", std::ios::app)
         << "audio_output {\n  type \"null\"\n  name \"silence\"\n}\n";
     ASSERT_TRUE(player_->LaunchPlayer());
@@ -154,6 +157,20 @@ TEST_F(MpdPlayerTest, TheConfigurationQuotesPathsAndRefusesOnesThatWouldAddLines
         s.musicdir = musicdir;
         EXPECT_FALSE(MpdConfigText(s).has_value()) << musicdir;
     }
+}
+
+TEST_F(MpdPlayerTest, WithoutASoundDeviceTheConfigurationNamesTheNullOutput)
+{
+    const MpdSettings s = MpdSettings::Read(store());
+    const std::string with_sound = MpdConfigText(s, true).value();
+    EXPECT_EQ(with_sound.find("\naudio_output {"), std::string::npos) << with_sound;
+    const std::string without = MpdConfigText(s, false).value();
+    EXPECT_NE(without.find("\naudio_output {\n  type \"null\"\n  name \"No sound device\"\n"
+                           "  mixer_type \"none\"\n}\n"),
+              std::string::npos)
+        << without;
+    // Everything else is the same file.
+    EXPECT_NE(without.find("bind_to_address \"" + s.socket + "\"\n"), std::string::npos);
 }
 
 TEST_F(MpdPlayerTest, SettingsFallBackToDefaults)
