@@ -1,5 +1,7 @@
 #include "windows/state/JobsWindowState.hxx"
 
+#include <initializer_list>
+
 namespace tessaril
 {
 
@@ -32,6 +34,8 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Register("timersilen", timersilen);
     Register("timerstartwinamp", timerstartwinamp);
     Register("tmrshutdown", tmrshutdown);
+    for (MenuItem* item : {&new_item, &edit_item, &delete_item, &export_item, &import_item})
+        Register(item->Text(), *item);
 }
 
 } // namespace tessaril

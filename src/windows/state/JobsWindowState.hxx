@@ -15,6 +15,13 @@ public:
     Label lblnextjob{"Next job to be run :"};
     Label lbljobdatetime;
 
+    // The File menu's job items, found by their captions.
+    MenuItem new_item{"&New job"};
+    MenuItem edit_item{"&Edit job"};
+    MenuItem delete_item{"&Delete job"};
+    MenuItem export_item{"E&xport selected job(s) to file"};
+    MenuItem import_item{"Import job(s) from file"};
+
     // The job that runs next today ("0": none left today; "" while loading or with no jobs)
     // and its time "HH:mm:ss".
     Field nextjob;

@@ -1,5 +1,7 @@
 #include "windows/state/MainWindowState.hxx"
 
+#include <initializer_list>
+
 namespace tessaril
 {
 
@@ -24,6 +26,10 @@ MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
     Register("Command6", Command6);
     Register("Command12", Command12);
     Register("mnuviewlog", mnuviewlog);
+    for (MenuItem* item : {&configure_item, &quit_item, &about_item, &quicklists_item,
+                           &refresh_item, &minimize_item})
+        Register(item->Text(), *item);
+    Register("mnuexit", quit_item);
     Register("Label11", Label11);
     Register("Command3", Command3);
     Register("Command4", Command4);

@@ -47,6 +47,14 @@ public:
     Button Command12{"Stop live feed"};
     // Opens the log; disabled at startup until something has been logged.
     MenuItem mnuviewlog{"&View log"};
+    // The other menu items all three windows share. They have no names of their own and are
+    // found by their captions; "&Quit" also answers to mnuexit.
+    MenuItem configure_item{"C&onfigure Tessaril"};
+    MenuItem quit_item{"&Quit"};
+    MenuItem about_item{"&About Tessaril"};
+    MenuItem quicklists_item{"Show Quic&kLists"};
+    MenuItem refresh_item{"Refresh"};
+    MenuItem minimize_item{"&Minimize to tray"};
 
     // Heading of the switch row, then the switch buttons: jobs, jingles, heavy rotation.
     Label Label11{"Tessaril controls :"};

@@ -1,5 +1,7 @@
 #include "windows/state/RotationWindowState.hxx"
 
+#include <initializer_list>
+
 namespace tessaril
 {
 
@@ -41,6 +43,11 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     Register(load_list.Text(), load_list);
     Register(add_list.Text(), add_list);
     Register(save_list.Text(), save_list);
+    add_item.SetText(jingles ? "&Add jingle" : "&Add song");
+    edit_item.SetText(jingles ? "&Edit jingle" : "&Edit song file");
+    delete_item.SetText(jingles ? "&Delete jingle(s)" : "&Delete song(s)");
+    for (MenuItem* item : {&add_item, &edit_item, &delete_item})
+        Register(item->Text(), *item);
 }
 
 } // namespace tessaril

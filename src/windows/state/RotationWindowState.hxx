@@ -42,6 +42,10 @@ public:
     MenuItem load_list;
     MenuItem add_list;
     MenuItem save_list;
+    // File menu: the list's own items, found by their captions too.
+    MenuItem add_item;
+    MenuItem edit_item;
+    MenuItem delete_item;
 
 private:
     RotationKind kind_;
