@@ -40,23 +40,6 @@ extern "C" void OnStopSignal(int signal_number)
         g_loop->Stop();
 }
 
-const char* IconName(BoxIcon icon)
-{
-    switch (icon) {
-    case BoxIcon::Information:
-        return "information";
-    case BoxIcon::Question:
-        return "question";
-    case BoxIcon::Exclamation:
-        return "exclamation";
-    case BoxIcon::Critical:
-        return "critical";
-    case BoxIcon::None:
-        break;
-    }
-    return "none";
-}
-
 // Boxes go to standard error; nobody is there to click, so the safe answer is given: OK, or
 // No to a question (which never quits, deletes or overwrites anything).
 class ConsoleDialogs final : public Dialogs
@@ -66,9 +49,10 @@ public:
                          BoxButtons buttons) override
     {
         const bool question = buttons == BoxButtons::YesNo;
-        std::cerr << "box \"" << title << "\" \"" << text << "\" " << IconName(icon) << ' '
-                  << (question ? "YesNo" : "OK") << " -> " << (question ? "No" : "OK") << std::endl;
-        return question ? BoxAnswer::No : BoxAnswer::Ok;
+        const BoxAnswer answer = question ? BoxAnswer::No : BoxAnswer::Ok;
+        std::cerr << "box \"" << title << "\" \"" << text << "\" " << BoxIconName(icon) << ' '
+                  << BoxButtonsName(buttons) << " -> " << BoxAnswerName(answer) << std::endl;
+        return answer;
     }
 
     std::string ChooseFile(const std::string&, FileMode, const std::string& title,

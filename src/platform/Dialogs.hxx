@@ -12,6 +12,42 @@ enum class BoxIcon { None, Information, Question, Exclamation, Critical };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
+// The words a box is described by where one is written out as text (a transcript, a console).
+constexpr const char* BoxIconName(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::Information:
+        return "information";
+    case BoxIcon::Question:
+        return "question";
+    case BoxIcon::Exclamation:
+        return "exclamation";
+    case BoxIcon::Critical:
+        return "critical";
+    case BoxIcon::None:
+        break;
+    }
+    return "none";
+}
+
+constexpr const char* BoxButtonsName(BoxButtons buttons)
+{
+    return buttons == BoxButtons::YesNo ? "YesNo" : "OK";
+}
+
+constexpr const char* BoxAnswerName(BoxAnswer answer)
+{
+    switch (answer) {
+    case BoxAnswer::Yes:
+        return "Yes";
+    case BoxAnswer::No:
+        return "No";
+    case BoxAnswer::Ok:
+        break;
+    }
+    return "OK";
+}
+
 enum class FileMode { Open = 1, Save = 2 };
 
 // Pairs of description and pattern ("MP3 Files (*.mp3)", "*.mp3"); the first is selected.

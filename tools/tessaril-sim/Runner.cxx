@@ -71,36 +71,6 @@ private:
     std::function<void(const std::string&)> print_;
 };
 
-std::string IconName(BoxIcon icon)
-{
-    switch (icon) {
-    case BoxIcon::Information:
-        return "information";
-    case BoxIcon::Question:
-        return "question";
-    case BoxIcon::Exclamation:
-        return "exclamation";
-    case BoxIcon::Critical:
-        return "critical";
-    case BoxIcon::None:
-        break;
-    }
-    return "none";
-}
-
-std::string AnswerName(BoxAnswer answer)
-{
-    switch (answer) {
-    case BoxAnswer::Yes:
-        return "Yes";
-    case BoxAnswer::No:
-        return "No";
-    case BoxAnswer::Ok:
-        break;
-    }
-    return "OK";
-}
-
 // A key as a scenario writes it: relative to the program's own key ("." is that key itself)
 // unless it begins with SOFTWARE\.
 std::string KeyPath(const std::string& key)
@@ -267,9 +237,8 @@ private:
         dialogs_ = std::make_unique<ScriptedDialogs>(time_.get());
         dialogs_->SetBoxObserver([this](const BoxRecord& box) {
             std::string line = "box " + Quote(box.title) + " " + Quote(box.text) + " " +
-                               IconName(box.icon) + " " +
-                               (box.buttons == BoxButtons::YesNo ? "YesNo" : "OK") + " -> " +
-                               AnswerName(box.answer);
+                               BoxIconName(box.icon) + " " + BoxButtonsName(box.buttons) + " -> " +
+                               BoxAnswerName(box.answer);
             if (box.unanswered)
                 line += " (unanswered)";
             Print(line);
