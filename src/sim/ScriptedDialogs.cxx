@@ -33,7 +33,12 @@ BoxAnswer ScriptedDialogs::MessageBox(const std::string& text, const std::string
         const auto queued = answers_.front();
         answers_.pop_front();
         Wait(queued.after_ms);
-        record.answer = queued.value;
+        // A box answers only with one of its own buttons: a Yes or No queued for an OK box
+        // is its OK, an OK queued for a question declines it.
+        if (buttons == BoxButtons::Ok)
+            record.answer = BoxAnswer::Ok;
+        else
+            record.answer = queued.value == BoxAnswer::Yes ? BoxAnswer::Yes : BoxAnswer::No;
     }
     boxes_.push_back(record);
     if (box_observer_)

@@ -52,6 +52,29 @@ TEST(ScriptedDialogs, UnansweredBoxesDoTheLeast)
     }
 }
 
+TEST(ScriptedDialogs, AQueuedAnswerIsTakenAsOneOfTheBoxsOwnButtons)
+{
+    static constexpr struct {
+        BoxAnswer queued;
+        BoxButtons buttons;
+        BoxAnswer answer;
+    } cases[] = {
+        {BoxAnswer::Yes, BoxButtons::Ok, BoxAnswer::Ok},
+        {BoxAnswer::No, BoxButtons::Ok, BoxAnswer::Ok},
+        {BoxAnswer::Ok, BoxButtons::YesNo, BoxAnswer::No},
+        {BoxAnswer::No, BoxButtons::YesNo, BoxAnswer::No},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs dialogs;
+        dialogs.QueueAnswer(c.queued);
+        EXPECT_EQ(dialogs.MessageBox("text", "title", BoxIcon::Information, c.buttons), c.answer);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        ASSERT_EQ(dialogs.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs.Boxes()[0].answer, c.answer);
+        EXPECT_FALSE(dialogs.Boxes()[0].unanswered);
+    }
+}
+
 TEST(ScriptedDialogs, FileDialogsTakeQueuedPathsOrCancel)
 {
     ScriptedDialogs dialogs;
