@@ -148,6 +148,9 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::s
 ParsedScenario ParseScenario(std::string_view text)
 {
     ParsedScenario parsed;
+    // Editors on Windows often begin a UTF-8 file with a byte-order mark; it is no word.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     int number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
