@@ -133,6 +133,22 @@ TEST_F(RegistryStoreTest, WritesTextAsRegSzThatOtherReadersRead)
     EXPECT_EQ(raw->second, L"Morning show \u00e9t\u00e9");
     EXPECT_EQ(store.ReadValue(LM, kJob1, "jobname", ""), "Morning show \xC3\xA9t\xC3\xA9");
     EXPECT_EQ(store.ReadValue(LM, kJob1, "", ""), "default");
+    // The stored bytes end with the NUL, so a reader that takes the bytes as they are (not
+    // RegGetValue, which adds one) also finds the end of the text.
+    {
+        HKEY key = nullptr;
+        const std::wstring path = WideFromUtf8(base_ + "\\LM\\" + kJob1);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key),
+                  ERROR_SUCCESS);
+        wchar_t data[64];
+        DWORD size = sizeof(data);
+        EXPECT_EQ(::RegQueryValueExW(key, L"jobname", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(data), &size),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+        ASSERT_EQ(size, (std::wstring(L"Morning show \u00e9t\u00e9").size() + 1) * sizeof(wchar_t));
+        EXPECT_EQ(data[size / sizeof(wchar_t) - 1], L'\0');
+    }
     // Both keys of the path were created.
     EXPECT_TRUE(store.KeyExists(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs"));
     EXPECT_EQ(store.SubkeyNames(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs"),
