@@ -33,6 +33,8 @@ protected:
         layout_.local_machine = {RegistryHive::CurrentUser, base_ + "\\LM"};
         layout_.classes_root = {RegistryHive::CurrentUser, base_ + "\\CR"};
         layout_.legacy_machine = RegistryPlace{RegistryHive::CurrentUser, base_ + "\\Legacy"};
+        layout_.legacy_virtual_store =
+            RegistryPlace{RegistryHive::CurrentUser, base_ + "\\Virtual"};
         RemoveRegistryTree({RegistryHive::CurrentUser, base_});
     }
     ~RegistryStoreTest() override { RemoveRegistryTree({RegistryHive::CurrentUser, base_}); }
@@ -266,6 +268,35 @@ TEST_F(RegistryStoreTest, AnEmptyUserTreeGetsTheOlderMachineTreeOnce)
     EXPECT_EQ(ReadRaw("Legacy\\SOFTWARE\\Mirelda\\Tessaril", "logevents")->second, L"no");
 }
 
+TEST_F(RegistryStoreTest, WhatWindowsRedirectedOfTheOlderTreeIsLaidOverIt)
+{
+    // Machine tree and redirected writes, as an unelevated 32-bit program left them on 64-bit
+    // Windows: the redirected values are the ones it last saw.
+    WriteText("Legacy\\SOFTWARE\\Mirelda\\Tessaril", "logevents", L"no", true);
+    WriteText("Legacy\\SOFTWARE\\Mirelda\\Tessaril", "lowcpu", L"yes", true);
+    WriteText("Legacy\\SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job1", "jobname", L"News", true);
+    WriteText("Virtual\\SOFTWARE\\WOW6432Node\\Mirelda\\Tessaril", "logevents", L"yes", true);
+    WriteText("Virtual\\SOFTWARE\\WOW6432Node\\Mirelda\\Tessaril\\Jobs\\Job2", "jobname", L"Sports",
+              true);
+    {
+        RegistryStore store(layout_);
+        EXPECT_TRUE(store.CopiedLegacyTree());
+        EXPECT_EQ(store.ReadValue(LM, kTop, "logevents", ""), "yes");
+        EXPECT_EQ(store.ReadValue(LM, kTop, "lowcpu", ""), "yes");
+        EXPECT_EQ(store.ReadValue(LM, kJob1, "jobname", ""), "News");
+        EXPECT_EQ(store.ReadValue(LM, "SOFTWARE\\Mirelda\\Tessaril\\Jobs\\Job2", "jobname", ""),
+                  "Sports");
+    }
+
+    // Only redirected writes (32-bit Windows keeps them without WOW6432Node): they alone are
+    // the older tree.
+    RemoveRegistryTree({RegistryHive::CurrentUser, base_});
+    WriteText("Virtual\\SOFTWARE\\Mirelda\\Tessaril", "trimlog", L"64", true);
+    RegistryStore store(layout_);
+    EXPECT_TRUE(store.CopiedLegacyTree());
+    EXPECT_EQ(store.ReadValue(LM, kTop, "trimlog", ""), "64");
+}
+
 TEST_F(RegistryStoreTest, AUserTreeWithSettingsIsNeverOverwritten)
 {
     WriteText("Legacy\\SOFTWARE\\Mirelda\\Tessaril", "logevents", L"no", true);
@@ -297,6 +328,9 @@ TEST(RegistryStoreDefaults, TheProgramsTreeLivesUnderTheCurrentUser)
     EXPECT_EQ(layout.classes_root.hive, RegistryHive::ClassesRoot);
     ASSERT_TRUE(layout.legacy_machine);
     EXPECT_EQ(layout.legacy_machine->hive, RegistryHive::LocalMachine);
+    ASSERT_TRUE(layout.legacy_virtual_store);
+    EXPECT_EQ(layout.legacy_virtual_store->hive, RegistryHive::CurrentUser);
+    EXPECT_EQ(layout.legacy_virtual_store->path, "Software\\Classes\\VirtualStore\\MACHINE");
 }
 
 } // namespace

@@ -287,6 +287,7 @@ private:
         layout.local_machine = {RegistryHive::CurrentUser, registry_key_ + "\\LM"};
         layout.classes_root = {RegistryHive::CurrentUser, registry_key_ + "\\CR"};
         layout.legacy_machine = std::nullopt;
+        layout.legacy_virtual_store = std::nullopt;
         store_ = std::make_unique<RegistryStore>(std::move(layout));
         return true;
     }

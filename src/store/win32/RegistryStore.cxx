@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace tessaril
@@ -234,28 +237,53 @@ RegistryStore::RegistryStore(RegistryLayout layout) : layout_(std::move(layout))
 
 void RegistryStore::CopyLegacyTree()
 {
-    if (!layout_.legacy_machine)
-        return;
     const RegistryPlace own = Below(layout_.local_machine, keys::kTessaril);
     if (HasContent(own))
         return;
-    // The older program was 32-bit: on 64-bit Windows its tree is in the 32-bit view.
-    const RegistryPlace legacy = Below(*layout_.legacy_machine, keys::kTessaril);
-    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    enum class Copy { Nothing, Done, Failed };
+    auto copy_from = [&](const RegistryPlace& place, REGSAM view) {
         Key from;
-        if (!from.Open(legacy, KEY_READ | view))
-            continue;
+        if (!from.Open(place, KEY_READ | view))
+            return Copy::Nothing;
         if (AllValues(from.get()).empty() && AllSubkeys(from.get()).empty())
-            continue;
-        if (CopyTree(from.get(), own)) {
-            copied_legacy_tree_ = true;
-            return;
-        }
-        // Half a tree would read as a tree of its own on the next start and never be
-        // completed: take it away, so the copy is tried again then. The tree was empty.
-        RemoveRegistryTree(own);
-        return;
+            return Copy::Nothing;
+        return CopyTree(from.get(), own) ? Copy::Done : Copy::Failed;
+    };
+
+    // The older program was 32-bit: on 64-bit Windows its tree is in the 32-bit view, and what
+    // Windows redirected of its writes lies below WOW6432Node in the VirtualStore. The
+    // machine's tree goes first, the redirected values over it, as that program saw them.
+    std::vector<std::pair<RegistryPlace, REGSAM>> machine;
+    if (layout_.legacy_machine) {
+        const RegistryPlace legacy = Below(*layout_.legacy_machine, keys::kTessaril);
+        machine = {{legacy, KEY_WOW64_32KEY}, {legacy, KEY_WOW64_64KEY}};
     }
+    std::vector<std::pair<RegistryPlace, REGSAM>> redirected;
+    if (layout_.legacy_virtual_store) {
+        const RegistryPlace& store = *layout_.legacy_virtual_store;
+        const std::string below_software(
+            keys::kTessaril.substr(std::string_view("SOFTWARE\\").size()));
+        redirected = {{Below(store, "SOFTWARE\\WOW6432Node\\" + below_software), 0},
+                      {Below(store, keys::kTessaril), 0}};
+    }
+
+    bool copied = false;
+    for (const auto* places : {&machine, &redirected}) {
+        for (const auto& [place, view] : *places) {
+            const Copy result = copy_from(place, view);
+            if (result == Copy::Failed) {
+                // Half a tree would read as a tree of its own on the next start and never be
+                // completed: take it away, so the copy is tried again then. It was empty.
+                RemoveRegistryTree(own);
+                return;
+            }
+            if (result == Copy::Done) {
+                copied = true;
+                break; // each tree is in one place only
+            }
+        }
+    }
+    copied_legacy_tree_ = copied;
 }
 
 RegistryPlace RegistryStore::PlaceOf(Root root, std::string_view key) const

@@ -4,7 +4,8 @@
 // and the folder registration) live under HKEY_CURRENT_USER, not the local-machine root the
 // store's callers name: an unelevated program may not write to HKEY_LOCAL_MACHINE on current
 // Windows, and every write would be dropped without a word. On a first start whose user tree
-// is empty, the tree an older install left in HKEY_LOCAL_MACHINE is copied into it once. The
+// is empty, the tree an older install left in HKEY_LOCAL_MACHINE is copied into it once, with
+// what Windows had redirected of its writes into the user's VirtualStore laid over it. The
 // player's registration is read from HKEY_CLASSES_ROOT.
 //
 // Values are REG_SZ. A value of any other type reads as missing; a text stored with or without
@@ -42,6 +43,11 @@ struct RegistryLayout {
     // Where an older install kept the program's tree ("SOFTWARE\Mirelda\Tessaril" below it);
     // nothing: no copy.
     std::optional<RegistryPlace> legacy_machine = RegistryPlace{RegistryHive::LocalMachine, ""};
+    // Where Windows kept what that install wrote to the local-machine root when it ran without
+    // elevation (Vista and later redirect such writes of a 32-bit program there, and showed
+    // them to it in place of the machine's own values); nothing: not looked at.
+    std::optional<RegistryPlace> legacy_virtual_store =
+        RegistryPlace{RegistryHive::CurrentUser, "Software\\Classes\\VirtualStore\\MACHINE"};
 };
 
 class RegistryStore final : public Store
