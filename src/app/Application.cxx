@@ -97,6 +97,26 @@ struct Application::Routes {
             return {};
         return {w, state};
     }
+
+    // The control a user event is aimed at; failed tells why there is none (an unknown window
+    // or control), RouteResult::Done when it was found.
+    struct ControlTarget {
+        Window* routes = nullptr;
+        WindowState* state = nullptr;
+        Control* control = nullptr;
+        RouteResult failed = RouteResult::Done;
+    };
+    ControlTarget FindControl(std::string_view window, std::string_view control,
+                              MainWindows& states)
+    {
+        const Target target = FindTarget(window, states);
+        if (target.state == nullptr)
+            return {.failed = RouteResult::UnknownWindow};
+        Control* found = target.state->Find(control);
+        if (found == nullptr)
+            return {.failed = RouteResult::UnknownControl};
+        return {target.routes, target.state, found};
+    }
 };
 
 namespace
@@ -390,15 +410,12 @@ RouteResult Application::Click(std::string_view window, std::string_view control
 RouteResult Application::Select(std::string_view window, std::string_view control,
                                 const std::vector<int>& lines)
 {
-    const auto [routes, state] = routes_->FindTarget(window, windows_);
-    if (state == nullptr)
-        return RouteResult::UnknownWindow;
-    Control* target = state->Find(control);
-    if (target == nullptr)
-        return RouteResult::UnknownControl;
-    if (target->Kind() != ControlKind::List)
+    const auto aim = routes_->FindControl(window, control, windows_);
+    if (aim.failed != RouteResult::Done)
+        return aim.failed;
+    if (aim.control->Kind() != ControlKind::List)
         return RouteResult::NotHandled;
-    auto& list = static_cast<ListBox&>(*target);
+    auto& list = static_cast<ListBox&>(*aim.control);
     for (int line : lines)
         if (line < 0 || line >= list.Count())
             return RouteResult::BadValue;
@@ -407,21 +424,18 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
         list.SetSelected(line, true);
     list.SetCurrent(lines.empty() ? -1 : lines.back());
     if (!lines.empty())
-        if (const auto* action = FindAction(routes->list_clicks, *state, control))
+        if (const auto* action = FindAction(aim.routes->list_clicks, *aim.state, control))
             (*action)();
     return RouteResult::Done;
 }
 
 RouteResult Application::DoubleClick(std::string_view window, std::string_view control, int line)
 {
-    WindowState* state = routes_->FindTarget(window, windows_).state;
-    if (state == nullptr)
-        return RouteResult::UnknownWindow;
-    Control* target = state->Find(control);
-    if (target == nullptr)
-        return RouteResult::UnknownControl;
-    if (target->Kind() == ControlKind::List &&
-        (line < 0 || line >= static_cast<ListBox&>(*target).Count()))
+    const auto aim = routes_->FindControl(window, control, windows_);
+    if (aim.failed != RouteResult::Done)
+        return aim.failed;
+    if (aim.control->Kind() == ControlKind::List &&
+        (line < 0 || line >= static_cast<ListBox&>(*aim.control).Count()))
         return RouteResult::BadValue;
     // Double clicks open editors, none of which is built yet.
     return RouteResult::NotHandled;
@@ -430,15 +444,12 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
 RouteResult Application::Type(std::string_view window, std::string_view control,
                               std::string_view text)
 {
-    WindowState* state = routes_->FindTarget(window, windows_).state;
-    if (state == nullptr)
-        return RouteResult::UnknownWindow;
-    Control* target = state->Find(control);
-    if (target == nullptr)
-        return RouteResult::UnknownControl;
-    if (target->Kind() != ControlKind::EntryBox)
+    const auto aim = routes_->FindControl(window, control, windows_);
+    if (aim.failed != RouteResult::Done)
+        return aim.failed;
+    if (aim.control->Kind() != ControlKind::EntryBox)
         return RouteResult::NotHandled;
-    target->SetText(text);
+    aim.control->SetText(text);
     return RouteResult::Done;
 }
 
@@ -446,11 +457,9 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
                               std::string_view value)
 {
     (void)value;
-    WindowState* state = routes_->FindTarget(window, windows_).state;
-    if (state == nullptr)
-        return RouteResult::UnknownWindow;
+    const auto aim = routes_->FindControl(window, control, windows_);
     // The pickers live in the schedule dialog.
-    return state->Find(control) == nullptr ? RouteResult::UnknownControl : RouteResult::NotHandled;
+    return aim.failed != RouteResult::Done ? aim.failed : RouteResult::NotHandled;
 }
 
 } // namespace tessaril

@@ -145,6 +145,14 @@ bool WritableNames(std::string_view section, std::string_view key, std::string_v
     return true;
 }
 
+// A refused or failed write: the reason for the caller who asked for it.
+bool Fail(int* error_number, int error)
+{
+    if (error_number != nullptr)
+        *error_number = error;
+    return false;
+}
+
 } // namespace
 
 std::string ReadIniText(std::string_view text, std::string_view section, std::string_view key,
@@ -183,13 +191,8 @@ std::string ReadIniValue(const std::string& path, std::string_view section, std:
 bool WriteIniText(std::string& text, std::string_view section, std::string_view key,
                   std::string_view value, int* error_number)
 {
-    auto fail = [&](int error) {
-        if (error_number != nullptr)
-            *error_number = error;
-        return false;
-    };
     if (!WritableNames(section, key, value))
-        return fail(EINVAL);
+        return Fail(error_number, EINVAL);
 
     try {
         const std::string wanted_section = Trim(section);
@@ -223,20 +226,15 @@ bool WriteIniText(std::string& text, std::string_view section, std::string_view 
         text = std::move(result);
         return true;
     } catch (...) {
-        return fail(ENOMEM);
+        return Fail(error_number, ENOMEM);
     }
 }
 
 bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value, int* error_number)
 {
-    auto fail = [&](int error) {
-        if (error_number != nullptr)
-            *error_number = error;
-        return false;
-    };
     if (!WritableNames(section, key, value))
-        return fail(EINVAL);
+        return Fail(error_number, EINVAL);
 
     try {
         std::string text;
@@ -249,16 +247,16 @@ bool WriteIniValue(const std::string& path, std::string_view section, std::strin
             const bool exists =
                 std::filesystem::exists(std::u8string(path.begin(), path.end()), ec);
             if (exists || ec)
-                return fail(EACCES);
+                return Fail(error_number, EACCES);
         }
         if (!WriteIniText(text, section, key, value, error_number))
             return false;
         int error = 0;
         if (!ReplaceFileContents(path, text, &error))
-            return fail(error);
+            return Fail(error_number, error);
         return true;
     } catch (...) {
-        return fail(ENOMEM);
+        return Fail(error_number, ENOMEM);
     }
 }
 

@@ -1,14 +1,8 @@
 #include "jobs/JobExecution.hxx"
 
-#include "sim/ScriptedDialogs.hxx"
-#include "sim/SimulatedPlayer.hxx"
-#include "sim/VirtualTime.hxx"
+#include "LiveFeedFixture.hxx"
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
-#include "store/RootKeys.hxx"
-#include "store/RotationKeys.hxx"
-#include "support/TestPlayer.hxx"
-#include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +37,13 @@ JobRecord PlainJob(std::string name)
     return r;
 }
 
-class JobExecutionTest : public testing::StoreFixture
+class JobExecutionTest : public testing::LiveFeedFixture
 {
 protected:
-    JobExecutionTest() : StoreFixture("runjob") {}
+    JobExecutionTest() : LiveFeedFixture("runjob", TimeOfDay::Hms(9, 0, 0)) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
-        store_->WriteValue(LM, keys::kJingles, keys::rotation::kInterval, "300");
-        store_->WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
-
-        player_ = testing::MakeTestPlayer(time_, folder_);
-        next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
-        switches_ = std::make_unique<Switches>(*store_, windows_, *next_, dialogs_);
-        live_ = std::make_unique<LiveFeed>(*store_, windows_, *switches_, *player_, time_,
-                                           [this] { return folder_; });
+        ASSERT_NO_FATAL_FAILURE(LiveFeedFixture::SetUp());
         lists_ = std::make_unique<ListFiles>(*store_, dialogs_, windows_, *next_);
         shutdown_timer_ = time_.CreateTimer([this] { ++shutdown_events_; });
         shutdown_timer_->SetInterval(1000);
@@ -70,11 +56,7 @@ protected:
         run_.reset();
         shutdown_timer_.reset();
         lists_.reset();
-        live_.reset();
-        switches_.reset();
-        next_.reset();
-        player_.reset();
-        StoreFixture::TearDown();
+        LiveFeedFixture::TearDown();
     }
 
     // Jobs 1 .. jobs.size() as given, and jobno to match.
@@ -122,14 +104,6 @@ protected:
         return path;
     }
 
-    VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
-    MainWindows windows_;
-    RandomNumbers random_{1};
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<SimulatedPlayer> player_;
-    std::unique_ptr<NextItem> next_;
-    std::unique_ptr<Switches> switches_;
-    std::unique_ptr<LiveFeed> live_;
     std::unique_ptr<ListFiles> lists_;
     std::unique_ptr<Timer> shutdown_timer_;
     int shutdown_events_ = 0;

@@ -1,12 +1,6 @@
 #include "jobs/LiveFeed.hxx"
 
-#include "sim/ScriptedDialogs.hxx"
-#include "sim/SimulatedPlayer.hxx"
-#include "sim/VirtualTime.hxx"
-#include "store/RootKeys.hxx"
-#include "store/RotationKeys.hxx"
-#include "support/TestPlayer.hxx"
-#include "support/TestStore.hxx"
+#include "LiveFeedFixture.hxx"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +18,10 @@ namespace fs = std::filesystem;
 constexpr auto LM = Root::LocalMachine;
 const std::string kStream = "line://title=Tessaril_Scheduled_Live_Feed";
 
-class LiveFeedTest : public testing::StoreFixture
+class LiveFeedTest : public testing::LiveFeedFixture
 {
 protected:
-    LiveFeedTest() : StoreFixture("live") {}
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
-        store_->WriteValue(LM, keys::kJingles, keys::rotation::kInterval, "300");
-        store_->WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
-
-        player_ = testing::MakeTestPlayer(time_, folder_);
-        next_ = std::make_unique<NextItem>(*store_, time_, windows_, random_);
-        switches_ = std::make_unique<Switches>(*store_, windows_, *next_, dialogs_);
-        live_ = std::make_unique<LiveFeed>(*store_, windows_, *switches_, *player_, time_,
-                                           [this] { return folder_; });
-    }
-    void TearDown() override
-    {
-        live_.reset();
-        switches_.reset();
-        next_.reset();
-        player_.reset();
-        StoreFixture::TearDown();
-    }
+    LiveFeedTest() : LiveFeedFixture("live", TimeOfDay::Hms(20, 0, 0)) {}
 
     std::string Root(std::string_view name)
     {
@@ -69,15 +43,6 @@ protected:
         EXPECT_TRUE(windows_.jobs.Command6.Enabled());
         EXPECT_EQ(live_->IsLiveFeedOn(), locked);
     }
-
-    VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(20, 0, 0), 0}};
-    MainWindows windows_;
-    RandomNumbers random_{1};
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<SimulatedPlayer> player_;
-    std::unique_ptr<NextItem> next_;
-    std::unique_ptr<Switches> switches_;
-    std::unique_ptr<LiveFeed> live_;
 };
 
 TEST_F(LiveFeedTest, ModeIsOffAtStart)

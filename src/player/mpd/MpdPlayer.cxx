@@ -532,9 +532,7 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
 void MpdPlayer::ClearPlaylist()
 {
     Guarded([&] {
-        Forget();
-        const Snapshot s = Current();
-        Forget();
+        const Snapshot s = FreshSnapshot();
         if (!s.answered || s.query_failed)
             return;
         mpd_connection* c = Connection();
@@ -574,9 +572,7 @@ void MpdPlayer::ClearPlaylist()
 void MpdPlayer::StartPlay()
 {
     Guarded([&] {
-        Forget();
-        const Snapshot s = Current();
-        Forget();
+        const Snapshot s = FreshSnapshot();
         if (!s.answered || s.query_failed)
             return;
         mpd_connection* c = Connection();
@@ -606,9 +602,7 @@ void MpdPlayer::StartPlay()
 void MpdPlayer::StopPlay()
 {
     Guarded([&] {
-        Forget();
-        const Snapshot s = Current();
-        Forget();
+        const Snapshot s = FreshSnapshot();
         if (!s.answered)
             return;
         mpd_connection* c = Connection();
@@ -632,9 +626,7 @@ void MpdPlayer::StopPlay()
 int MpdPlayer::WritePlaylist()
 {
     return Guarded(0, [&] {
-        Forget();
-        const Snapshot s = Current();
-        Forget();
+        const Snapshot s = FreshSnapshot();
         if (!s.answered)
             return 0;
         mpd_connection* c = Connection();

@@ -107,6 +107,15 @@ private:
     Snapshot Fetch();
     const Snapshot& Current();
     void Forget() { snapshot_.reset(); }
+    // For a command: the state as it is now, not the pass's copy, and none kept afterwards
+    // (the command changes it).
+    Snapshot FreshSnapshot()
+    {
+        Forget();
+        Snapshot s = Current();
+        Forget();
+        return s;
+    }
     bool SetAside() const { return aside_id_ >= 0; }
     void ForgetAside();
     std::string DisplayName(const Snapshot& s) const;
