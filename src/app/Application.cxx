@@ -117,6 +117,15 @@ struct Application::Routes {
             return {.failed = RouteResult::UnknownControl};
         return {target.routes, target.state, found};
     }
+
+    // The same for a window model, which has no route table of its own.
+    static ControlTarget FindControl(WindowModel& model, std::string_view control)
+    {
+        Control* found = model.Find(control);
+        if (found == nullptr)
+            return {.failed = RouteResult::UnknownControl};
+        return {nullptr, &model, found};
+    }
 };
 
 namespace
@@ -191,14 +200,23 @@ Application::Application(Ports ports, FrontEnd front_end)
     startup_hooks.own_folder = front_end_.own_folder;
     startup_hooks.load_main_windows = [this] { LoadMainWindows(); };
     startup_hooks.set_low_cpu = [this](bool low_cpu) { scheduler_->SetLowCpu(low_cpu); };
-    startup_hooks.show_window = front_end_.show_window;
-    startup_hooks.hide_window = front_end_.hide_window;
+    startup_hooks.show_window = [this](std::string_view w) { ShowWindow(w, true); };
+    startup_hooks.hide_window = [this](std::string_view w) { ShowWindow(w, false); };
     startup_hooks.repaint_splash = front_end_.repaint_splash;
-    startup_hooks.add_tray_icon = front_end_.add_tray_icon;
-    startup_hooks.remove_tray_icon = front_end_.remove_tray_icon;
+    startup_hooks.add_tray_icon = [this] { windows_.tray.SetShown(true); };
+    startup_hooks.remove_tray_icon = [this] { windows_.tray.SetShown(false); };
     startup_hooks.end_program = [this] { EndProgram(); };
     startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
                                          *live_feed_, std::move(startup_hooks));
+
+    for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
+                                                               &windows_.hvr, &windows_.splash})
+        FollowShown(*w);
+    windows_.tray.SetShownObserver([this](WindowState& tray) {
+        const auto& hook = tray.Shown() ? front_end_.add_tray_icon : front_end_.remove_tray_icon;
+        if (hook)
+            hook();
+    });
 
     BuildRoutes();
 }
@@ -223,7 +241,44 @@ std::string Application::LogPath()
 
 WindowState* Application::FindWindow(std::string_view window)
 {
-    return windows_.Find(window);
+    if (WindowState* state = windows_.Find(window))
+        return state;
+    return FindModel(window);
+}
+
+void Application::RegisterModel(WindowModel& model)
+{
+    models_.push_back(&model);
+    FollowShown(model);
+}
+
+WindowModel* Application::FindModel(std::string_view window)
+{
+    for (WindowModel* model : models_)
+        if (EqualsIgnoreCase(model->Name(), window))
+            return model;
+    return nullptr;
+}
+
+void Application::FollowShown(WindowState& window)
+{
+    window.SetShownObserver([this](WindowState& w) {
+        const auto& hook = w.Shown() ? front_end_.show_window : front_end_.hide_window;
+        if (hook)
+            hook(w.Name());
+    });
+}
+
+void Application::ShowWindow(std::string_view window, bool shown)
+{
+    if (WindowState* state = FindWindow(window)) {
+        state->SetShown(shown);
+        return;
+    }
+    // A window the core has no state for yet is still the front end's to show.
+    const auto& hook = shown ? front_end_.show_window : front_end_.hide_window;
+    if (hook)
+        hook(window);
 }
 
 void Application::EndProgram()
@@ -385,15 +440,48 @@ void Application::BuildRoutes()
     routes_->Add("splash");
 }
 
+namespace
+{
+
+// What a window model's handler answered, as the routing reports it.
+RouteResult Handled(bool handled)
+{
+    return handled ? RouteResult::Done : RouteResult::NotHandled;
+}
+
+// A control that takes no event now: disabled or hidden, as on the screen.
+bool Inert(const Control& control)
+{
+    return !control.Enabled() || !control.Visible();
+}
+
+} // namespace
+
 RouteResult Application::Click(std::string_view window, std::string_view control)
 {
+    if (WindowModel* model = FindModel(window)) {
+        if (EqualsIgnoreCase(control, "close"))
+            return Handled(model->Close());
+        Control* target = model->Find(control);
+        if (target == nullptr)
+            return RouteResult::UnknownControl;
+        if (Inert(*target))
+            return RouteResult::Done;
+        if (target->Kind() == ControlKind::CheckBox) {
+            auto& box = static_cast<Toggle&>(*target);
+            box.SetChecked(!box.Checked());
+        } else if (target->Kind() == ControlKind::OptionButton) {
+            static_cast<Toggle&>(*target).SetChecked(true);
+        }
+        return Handled(model->Click(*target));
+    }
     const auto [routes, state] = routes_->FindTarget(window, windows_);
     if (state == nullptr)
         return RouteResult::UnknownWindow;
     // A disabled or hidden control takes no click, as on the screen: "Stop live feed" outside
     // live feed, or "Cancel" with no countdown, must not run their commands.
     const Control* target = state->Find(control);
-    if (target != nullptr && (!target->Enabled() || !target->Visible()))
+    if (target != nullptr && Inert(*target))
         return RouteResult::Done;
     if (const auto* action = FindAction(routes->clicks, *state, control)) {
         (*action)();
@@ -410,7 +498,9 @@ RouteResult Application::Click(std::string_view window, std::string_view control
 RouteResult Application::Select(std::string_view window, std::string_view control,
                                 const std::vector<int>& lines)
 {
-    const auto aim = routes_->FindControl(window, control, windows_);
+    WindowModel* model = FindModel(window);
+    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
+                                      : routes_->FindControl(window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() != ControlKind::List)
@@ -419,10 +509,16 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
     for (int line : lines)
         if (line < 0 || line >= list.Count())
             return RouteResult::BadValue;
+    if (model != nullptr && Inert(list))
+        return RouteResult::Done;
     list.ClearSelection();
     for (int line : lines)
         list.SetSelected(line, true);
     list.SetCurrent(lines.empty() ? -1 : lines.back());
+    if (model != nullptr) {
+        model->SelectionChanged(list);
+        return RouteResult::Done;
+    }
     if (!lines.empty())
         if (const auto* action = FindAction(aim.routes->list_clicks, *aim.state, control))
             (*action)();
@@ -431,35 +527,51 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
 
 RouteResult Application::DoubleClick(std::string_view window, std::string_view control, int line)
 {
-    const auto aim = routes_->FindControl(window, control, windows_);
+    WindowModel* model = FindModel(window);
+    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
+                                      : routes_->FindControl(window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() == ControlKind::List &&
         (line < 0 || line >= static_cast<ListBox&>(*aim.control).Count()))
         return RouteResult::BadValue;
-    // Double clicks open editors, none of which is built yet.
+    if (model != nullptr)
+        return Inert(*aim.control) ? RouteResult::Done
+                                   : Handled(model->DoubleClick(*aim.control, line));
+    // The main windows' double clicks open editors, none of which is built yet.
     return RouteResult::NotHandled;
 }
 
 RouteResult Application::Type(std::string_view window, std::string_view control,
                               std::string_view text)
 {
-    const auto aim = routes_->FindControl(window, control, windows_);
+    WindowModel* model = FindModel(window);
+    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
+                                      : routes_->FindControl(window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() != ControlKind::EntryBox)
         return RouteResult::NotHandled;
+    if (model != nullptr && Inert(*aim.control))
+        return RouteResult::Done;
     aim.control->SetText(text);
+    if (model != nullptr)
+        model->TextChanged(static_cast<EntryBox&>(*aim.control));
     return RouteResult::Done;
 }
 
 RouteResult Application::Pick(std::string_view window, std::string_view control,
                               std::string_view value)
 {
-    (void)value;
-    const auto aim = routes_->FindControl(window, control, windows_);
-    // The pickers live in the schedule dialog.
-    return aim.failed != RouteResult::Done ? aim.failed : RouteResult::NotHandled;
+    WindowModel* model = FindModel(window);
+    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
+                                      : routes_->FindControl(window, control, windows_);
+    if (aim.failed != RouteResult::Done)
+        return aim.failed;
+    // The pickers live in window models (the schedule dialog).
+    if (model == nullptr)
+        return RouteResult::NotHandled;
+    return Inert(*aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
 }
 
 } // namespace tessaril

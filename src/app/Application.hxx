@@ -22,6 +22,7 @@
 #include "platform/System.hxx"
 #include "player/Player.hxx"
 #include "store/Store.hxx"
+#include "windows/WindowModel.hxx"
 #include "windows/state/MainWindows.hxx"
 
 #include <functional>
@@ -78,19 +79,6 @@ struct FrontEnd {
     std::function<void(const std::string& line)> log_written;
 };
 
-// How the routing took a user event.
-enum class RouteResult {
-    Done,
-    // No window of that name (or one whose handlers do not exist yet).
-    UnknownWindow,
-    // The window has no control of that name or caption.
-    UnknownControl,
-    // The control exists but does not take that event (a label, or a handler not built yet).
-    NotHandled,
-    // The event's value does not fit the control (a line out of range).
-    BadValue,
-};
-
 class Application
 {
 public:
@@ -104,8 +92,8 @@ public:
     // True once end_program has been called.
     bool Ended() const { return ended_; }
 
-    // A window's state by its name: "main", "jingles", "hvr", "tray", "splash"; nullptr for
-    // any other name.
+    // A window's state by its name: "main", "jingles", "hvr", "tray", "splash" or one of the
+    // window models; nullptr for any other name.
     WindowState* FindWindow(std::string_view window);
 
     // --- The user's events, routed to the handlers by window and control name (or caption).
@@ -143,6 +131,13 @@ public:
 private:
     struct Routes;
 
+    // A window model takes the user's events by its name, and the front end follows its
+    // shown state.
+    void RegisterModel(WindowModel& model);
+    WindowModel* FindModel(std::string_view window);
+    // The front end shows or hides a window as its state says.
+    void FollowShown(WindowState& window);
+    void ShowWindow(std::string_view window, bool shown);
     void LoadMainWindows();
     void LoadRotationWindow(RotationKind kind);
     void PlaceRotationWindow(RotationWindowState& window);
@@ -173,6 +168,7 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Startup> startup_;
     std::unique_ptr<Routes> routes_;
+    std::vector<WindowModel*> models_;
 };
 
 } // namespace tessaril

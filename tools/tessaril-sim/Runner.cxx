@@ -533,6 +533,16 @@ private:
 
         if (!app_)
             return Refuse("the program has ended");
+        if (w.size() == 3) {
+            // A main window shown or hidden, a modal window open or closed, the notification
+            // icon present or not.
+            const WindowState* window = app_->FindWindow(w[1]);
+            if (window == nullptr)
+                return Refuse("unknown window '" + w[1] + "'");
+            const std::string seen = window->Shown() ? "shown" : "hidden";
+            Expect(seen == w[2], w[2], seen);
+            return true;
+        }
         Control* control = FindControl(w[1], w[2]);
         if (control == nullptr)
             return false;

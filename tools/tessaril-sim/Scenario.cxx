@@ -278,6 +278,10 @@ std::string Check(const std::vector<std::string>& w)
         }
         if (what == "box")
             return count(4, 4);
+        if (n == 3)
+            return w[2] == "shown" || w[2] == "hidden"
+                       ? ""
+                       : "expect WINDOW wants shown or hidden";
         if (n == 4)
             return "";
         if (n == 5 && w[3] == "lines")

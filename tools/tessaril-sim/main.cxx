@@ -60,6 +60,7 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   run 5 | run 0.25 | run 01:00:00
   expect WINDOW CONTROL TEXT|visible|hidden|enabled|disabled|checked|unchecked
   expect WINDOW CONTROL lines N | expect WINDOW CONTROL line N TEXT
+  expect WINDOW shown|hidden           a window shown, a dialog open; tray: the icon
   expect store KEY NAME VALUE|missing | expect log TEXT | expect logcount N
   expect player playing|paused|stopped|none | expect player current PATH
   expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)

@@ -99,21 +99,26 @@ private:
     std::string caption_;
 };
 
-// A menu item; Text() is its caption, access-key "&" included ("&Disable Scheduler").
+// A menu item; Text() is its caption, access-key "&" included ("&Disable Scheduler"). Its
+// shortcut is written as the menus show it ("F2", "Ctrl+E", "Del"; "" for none), so a view can
+// hand it to its toolkit unchanged.
 class MenuItem : public Control
 {
 public:
-    explicit MenuItem(std::string_view caption = {})
-        : Control(ControlKind::MenuItem), caption_(caption)
+    explicit MenuItem(std::string_view caption = {}, std::string_view shortcut = {})
+        : Control(ControlKind::MenuItem), caption_(caption), shortcut_(shortcut)
     {
     }
     std::string Text() const override { return caption_; }
     void SetText(std::string_view caption) override { caption_ = caption; }
     bool Checked() const { return checked_; }
     void SetChecked(bool checked) { checked_ = checked; }
+    const std::string& Shortcut() const { return shortcut_; }
+    void SetShortcut(std::string_view shortcut) { shortcut_ = shortcut; }
 
 private:
     std::string caption_;
+    std::string shortcut_;
     bool checked_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "windows/state/Controls.hxx"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,19 @@ struct WindowGeometry {
     double height = 0;
     bool minimized = false;
     bool operator==(const WindowGeometry&) const = default;
+};
+
+// How the routing took a user event.
+enum class RouteResult {
+    Done,
+    // No window of that name (or one whose handlers do not exist yet).
+    UnknownWindow,
+    // The window has no control of that name or caption.
+    UnknownControl,
+    // The control exists but does not take that event (a label, or a handler not built yet).
+    NotHandled,
+    // The event's value does not fit the control (a line out of range).
+    BadValue,
 };
 
 class WindowState
@@ -43,12 +57,30 @@ public:
     // Every registered name, in the order of registration.
     std::vector<std::string_view> Names() const;
 
+    // Shown on the screen (a main window), open (a modal window), present (the notification
+    // icon). Windows start hidden. Every SetShown is passed to the observer, also one that
+    // changes nothing, so that showing a shown window can bring it to the front.
+    bool Shown() const { return shown_; }
+    void SetShown(bool shown)
+    {
+        shown_ = shown;
+        if (shown_observer_)
+            shown_observer_(*this);
+    }
+    // The composition root's: the front end follows what the windows' states say.
+    void SetShownObserver(std::function<void(WindowState&)> observer)
+    {
+        shown_observer_ = std::move(observer);
+    }
+
 protected:
     void Register(std::string_view name, Control& control);
 
 private:
     std::string name_;
     std::vector<std::pair<std::string, Control*>> controls_;
+    bool shown_ = false;
+    std::function<void(WindowState&)> shown_observer_;
 };
 
 } // namespace tessaril
