@@ -72,6 +72,8 @@ struct FrontEnd {
     std::function<void()> repaint_splash;
     std::function<void()> add_tray_icon;
     std::function<void()> remove_tray_icon;
+    // Pops the notification menu ("tray") up at the icon, as its right click asks.
+    std::function<void()> popup_tray_menu;
     // The program ends: called once; the front end destroys the Application after the event
     // being handled has returned, and no timer of it fires any more.
     std::function<void()> end_program;
