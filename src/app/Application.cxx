@@ -1,5 +1,7 @@
 #include "app/Application.hxx"
 
+#include "app/Routes.hxx"
+
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
 #include "engine/JobCalendar.hxx"
@@ -49,84 +51,6 @@ std::string LastLineOf(const std::string& path)
 }
 
 } // namespace
-
-// Per window, the user events it takes: control name (or caption) -> action. The names are
-// matched first; a control found by its caption runs the action of the name it is registered
-// under. Entries for menu items whose state is not modelled work by their name alone.
-namespace
-{
-struct RouteEntry {
-    std::string control;
-    std::function<void()> action;
-};
-} // namespace
-
-struct Application::Routes {
-    using Entry = RouteEntry;
-    struct Window {
-        std::string name;
-        std::vector<Entry> clicks;
-        std::vector<Entry> list_clicks; // after a selection changed (the current line)
-    };
-    std::vector<Window> windows;
-
-    Window& Add(std::string_view name)
-    {
-        windows.push_back({std::string(name), {}, {}});
-        return windows.back();
-    }
-    Window* Find(std::string_view name)
-    {
-        for (Window& w : windows)
-            if (EqualsIgnoreCase(w.name, name))
-                return &w;
-        return nullptr;
-    }
-
-    // A window takes user events only when it has both routes and a state; otherwise both
-    // are nullptr.
-    struct Target {
-        Window* routes = nullptr;
-        WindowState* state = nullptr;
-    };
-    Target FindTarget(std::string_view name, MainWindows& states)
-    {
-        Window* w = Find(name);
-        WindowState* state = states.Find(name);
-        if (w == nullptr || state == nullptr)
-            return {};
-        return {w, state};
-    }
-
-    // The control a user event is aimed at; failed tells why there is none (an unknown window
-    // or control), RouteResult::Done when it was found.
-    struct ControlTarget {
-        Window* routes = nullptr;
-        WindowState* state = nullptr;
-        Control* control = nullptr;
-        RouteResult failed = RouteResult::Done;
-    };
-    ControlTarget FindControl(std::string_view window, std::string_view control,
-                              MainWindows& states)
-    {
-        const Target target = FindTarget(window, states);
-        if (target.state == nullptr)
-            return {.failed = RouteResult::UnknownWindow};
-        Control* found = target.state->Find(control);
-        if (found == nullptr)
-            return {.failed = RouteResult::UnknownControl};
-        return {target.routes, target.state, found};
-    }
-
-    // The same for a window model, which has no route table of its own.
-    static ControlTarget FindControl(WindowModel& model, std::string_view control)
-    {
-        Control* found = model.Find(control);
-        if (found == nullptr)
-            return {.failed = RouteResult::UnknownControl};
-        return {nullptr, &model, found};
-    }
-};
 
 namespace
 {
@@ -538,8 +462,14 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
     if (model != nullptr)
         return Inert(*aim.control) ? RouteResult::Done
                                    : Handled(model->DoubleClick(*aim.control, line));
-    // The main windows' double clicks open editors, none of which is built yet.
-    return RouteResult::NotHandled;
+    const auto* action = FindAction(aim.routes->double_clicks, *aim.state, control);
+    if (action == nullptr)
+        return RouteResult::NotHandled;
+    // The line double-clicked is the current one, as the first click of the two made it.
+    if (aim.control->Kind() == ControlKind::List)
+        static_cast<ListBox&>(*aim.control).SetCurrent(line);
+    (*action)();
+    return RouteResult::Done;
 }
 
 RouteResult Application::Type(std::string_view window, std::string_view control,
