@@ -336,6 +336,8 @@ void JobEditor::LiveOn()
     for (const Path& p : Paths())
         p.browse->SetEnabled(false);
     Tick(wafile, true);
+    // Already ticked when shut down gives the live state back: the field comes back all the same.
+    txtwafile.SetEnabled(true);
     SetField(txtwafile, kLiveStreamAddress);
     cmdbrowsefile.SetEnabled(false);
 }
