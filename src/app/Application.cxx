@@ -135,7 +135,7 @@ Application::Application(Ports ports, FrontEnd front_end)
                                          *live_feed_, std::move(startup_hooks));
 
     for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
-                                                              &windows_.hvr, &windows_.splash})
+                                                               &windows_.hvr, &windows_.splash})
         FollowShown(*w);
     BuildJobsWindowModels();
     windows_.tray.SetShownObserver([this](WindowState& tray) {

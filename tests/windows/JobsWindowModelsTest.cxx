@@ -8,6 +8,7 @@
 #include "sim/VirtualTime.hxx"
 #include "store/JobKeys.hxx"
 #include "store/RootKeys.hxx"
+#include "support/NoSystem.hxx"
 #include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ namespace
 {
 
 constexpr auto LM = Root::LocalMachine;
-
-class NoSystem final : public System
-{
-public:
-    bool ShutdownComputer() override { return false; }
-    bool IsNtFamily() override { return true; }
-};
 
 class JobsWindowModelsTest : public testing::StoreFixture
 {
@@ -58,7 +52,7 @@ protected:
     VirtualTime time_{{{2010, 3, 4}, TimeOfDay::Hms(10, 0, 0), 0}};
     ScriptedDialogs dialogs_;
     FixedScreen screen_;
-    NoSystem system_;
+    testing::NoSystem system_;
     MainWindows windows_;
     std::unique_ptr<JobsWindowModels> models_;
 };
