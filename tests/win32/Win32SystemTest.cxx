@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,16 @@ TEST(Win32SystemTest, TheRealVersionQueryReportsNt)
 {
     // Wine and every Windows this program runs on are of the NT family.
     EXPECT_TRUE(Win32System().IsNtFamily());
+}
+
+TEST(Win32SystemTest, TheTextEditorIsNotepadInTheWindowsFolder)
+{
+    const std::string folder = Win32System::WindowsFolder();
+    ASSERT_GE(folder.size(), 3u);
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_NE(folder[folder.size() - 2], '\\');
+    EXPECT_TRUE(std::filesystem::exists(folder + "notepad.exe")) << folder;
+    EXPECT_FALSE(Win32System().OpenInTextEditor(""));
 }
 
 } // namespace

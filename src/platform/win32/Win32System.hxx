@@ -1,12 +1,13 @@
 // The operating system's rare services on Windows: a forced shutdown with the shutdown
-// privilege, and the NT question. The calls go through ShutdownApi so that tests replace
-// them and nothing is ever shut down by a test.
+// privilege, the NT question, and Notepad for a text file. The shutdown calls go through
+// ShutdownApi so that tests replace them and nothing is ever shut down by a test.
 #pragma once
 
 #include "platform/System.hxx"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessaril
@@ -51,6 +52,10 @@ public:
     bool ShutdownComputer() override;
     // GetVersionEx reports platform 2 (VER_PLATFORM_WIN32_NT).
     bool IsNtFamily() override;
+    // notepad.exe of the Windows folder on the file, in a normal window that takes the focus.
+    bool OpenInTextEditor(const std::string& path) override;
+    // The operating system's folder, ending with a backslash; "" when Windows does not say.
+    static std::string WindowsFolder();
 
     static constexpr unsigned long kVersionRecordSize = 148; // OSVERSIONINFOA
     static constexpr unsigned long kNtPlatform = 2;
