@@ -167,10 +167,19 @@ public:
     void SetText(std::string_view text) override { text_ = text; }
     Rgb BackColour() const { return back_colour_; }
     void SetBackColour(Rgb colour) { back_colour_ = colour; }
+    // A read-only box shows its text (which can be selected and copied) but takes no typing.
+    bool ReadOnly() const { return read_only_; }
+    void SetReadOnly(bool read_only) { read_only_ = read_only; }
+    // The most characters the user can type into it; 0 for no limit. The program's own
+    // SetText is not cut.
+    std::size_t MaxLength() const { return max_length_; }
+    void SetMaxLength(std::size_t characters) { max_length_ = characters; }
 
 private:
     std::string text_;
     Rgb back_colour_{255, 255, 255};
+    bool read_only_ = false;
+    std::size_t max_length_ = 0;
 };
 
 // A multi-select list. Line i (from 0) stands for item i + 1 wherever a list maps lines to
