@@ -20,6 +20,11 @@
 #include "rotation/RotationOptions.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
+#include "windows/EditFileWindow.hxx"
+#include "windows/LogViewer.hxx"
+#include "windows/MainNavigation.hxx"
+#include "windows/QuickListsWindow.hxx"
+#include "windows/RotationCommands.hxx"
 
 #include <fstream>
 #include <utility>
@@ -127,11 +132,26 @@ Application::Application(Ports ports, FrontEnd front_end)
     startup_hooks.show_window = [this](std::string_view w) { ShowWindow(w, true); };
     startup_hooks.hide_window = [this](std::string_view w) { ShowWindow(w, false); };
     startup_hooks.repaint_splash = front_end_.repaint_splash;
-    startup_hooks.add_tray_icon = [this] { windows_.tray.SetShown(true); };
+    startup_hooks.add_tray_icon = [this] { navigation_->StartInTray(); };
     startup_hooks.remove_tray_icon = [this] { windows_.tray.SetShown(false); };
     startup_hooks.end_program = [this] { EndProgram(); };
     startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
                                          *live_feed_, std::move(startup_hooks));
+
+    edit_file_ = std::make_unique<EditFileWindow>(store, dialogs, windows_);
+    rotation_commands_ =
+        std::make_unique<RotationCommands>(store, dialogs, windows_, *next_item_, *edit_file_);
+    NavigationHooks navigation_hooks;
+    navigation_hooks.tray_available = front_end_.tray_available;
+    navigation_hooks.minimize_window = front_end_.minimize_window;
+    navigation_hooks.popup_tray_menu = front_end_.popup_tray_menu;
+    navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
+    quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
+    log_viewer_ = std::make_unique<LogViewer>(
+        store, dialogs, ports_.system, windows_, [this] { return LogPath(); }, player_folder);
+    for (WindowModel* model : std::initializer_list<WindowModel*>{
+             edit_file_.get(), quicklists_.get(), log_viewer_.get()})
+        RegisterModel(*model);
 
     for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
                                                                &windows_.hvr, &windows_.splash})
@@ -195,6 +215,11 @@ void Application::FollowShown(WindowState& window)
 
 void Application::ShowWindow(std::string_view window, bool shown)
 {
+    // Showing the QuickLists window opens it: placed, sized and its list read.
+    if (shown && EqualsIgnoreCase(window, quicklists_->Name())) {
+        quicklists_->Show();
+        return;
+    }
     if (WindowState* state = FindWindow(window)) {
         state->SetShown(shown);
         return;
@@ -362,6 +387,9 @@ void Application::BuildRoutes()
     tray.clicks.push_back({"mnuexit", [this] { startup_->QuitCommand(); }});
 
     routes_->Add("splash");
+
+    BuildRotationRoutes();
+    BuildTrayRoutes();
 }
 
 namespace
@@ -386,6 +414,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
     if (WindowModel* model = FindModel(window)) {
         if (EqualsIgnoreCase(control, "close"))
             return Handled(model->Close());
+        if (EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore"))
+            return Handled(model->Maximize(EqualsIgnoreCase(control, "maximize")));
         Control* target = model->Find(control);
         if (target == nullptr)
             return RouteResult::UnknownControl;
@@ -412,7 +442,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
         return RouteResult::Done;
     }
     const bool window_event =
-        EqualsIgnoreCase(control, "close") ||
+        EqualsIgnoreCase(control, "close") || EqualsIgnoreCase(control, "minimize") ||
+        EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore") ||
         (EqualsIgnoreCase(window, "tray") &&
          (EqualsIgnoreCase(control, "dblclick") || EqualsIgnoreCase(control, "rclick")));
     return target == nullptr && !window_event ? RouteResult::UnknownControl
@@ -484,9 +515,17 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
         return RouteResult::NotHandled;
     if (model != nullptr && Inert(*aim.control))
         return RouteResult::Done;
-    aim.control->SetText(text);
+    auto& box = static_cast<EntryBox&>(*aim.control);
+    // As on the screen: a read-only box takes no typing, and a box takes no more characters
+    // than it holds.
+    if (box.ReadOnly())
+        return RouteResult::Done;
+    if (box.MaxLength() > 0 && CharCount(text) > box.MaxLength())
+        box.SetText(FirstChars(text, box.MaxLength()));
+    else
+        box.SetText(text);
     if (model != nullptr)
-        model->TextChanged(static_cast<EntryBox&>(*aim.control));
+        model->TextChanged(box);
     return RouteResult::Done;
 }
 
@@ -502,6 +541,39 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
     if (model == nullptr)
         return RouteResult::NotHandled;
     return Inert(*aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
+}
+
+RouteResult Application::Place(std::string_view window, double left, double top, double width,
+                               double height)
+{
+    if (WindowModel* model = FindModel(window)) {
+        model->geometry.left = left;
+        model->geometry.top = top;
+        model->geometry.width = width;
+        model->geometry.height = height;
+        return Handled(model->Placed());
+    }
+    for (MainWindowState* w : windows_.Main()) {
+        if (EqualsIgnoreCase(w->Name(), window)) {
+            // The main windows have a fixed size; only their place changes.
+            w->geometry.left = left;
+            w->geometry.top = top;
+            return RouteResult::Done;
+        }
+    }
+    return FindWindow(window) != nullptr ? RouteResult::NotHandled : RouteResult::UnknownWindow;
+}
+
+WindowGeometry* Application::FindGeometry(std::string_view window)
+{
+    if (WindowModel* model = FindModel(window))
+        return &model->geometry;
+    for (MainWindowState* w : windows_.Main())
+        if (EqualsIgnoreCase(w->Name(), window))
+            return &w->geometry;
+    if (EqualsIgnoreCase(window, windows_.splash.Name()))
+        return &windows_.splash.geometry;
+    return nullptr;
 }
 
 } // namespace tessaril
