@@ -5,6 +5,7 @@
 #include "rotation/RotationDisplay.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationList.hxx"
+#include "windows/WindowPlacement.hxx"
 
 #include <initializer_list>
 #include <string>
@@ -66,12 +67,10 @@ void EditFileWindow::Open(RotationWindowState& caller, long long n)
     geometry.width = kWidth;
     geometry.height = kHeight;
     geometry.maximized = false;
-    geometry.top = LeadingNumber(
-        store_.ReadValue(kLm, keys::kWindowPosition, keys::window_position::kTopJngHVR,
-                         NumberText(over.top + (over.height - kHeight) / 2)));
-    geometry.left = LeadingNumber(
-        store_.ReadValue(kLm, keys::kWindowPosition, keys::window_position::kLeftJngHVR,
-                         NumberText(over.left + (over.width - kWidth) / 2)));
+    geometry.top = ReadStoredTwips(store_, keys::window_position::kTopJngHVR,
+                                   over.top + (over.height - kHeight) / 2);
+    geometry.left = ReadStoredTwips(store_, keys::window_position::kLeftJngHVR,
+                                    over.left + (over.width - kWidth) / 2);
 
     const bool jingles = caller.Kind() == RotationKind::Jingles;
     const std::string item = jingles ? "Jingle " : "Heavy Rotation song ";

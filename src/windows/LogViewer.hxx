@@ -8,6 +8,7 @@
 #include "platform/System.hxx"
 #include "store/Store.hxx"
 #include "windows/ResizableWindow.hxx"
+#include "windows/WindowPlacement.hxx"
 #include "windows/state/MainWindows.hxx"
 
 #include <array>

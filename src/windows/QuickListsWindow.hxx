@@ -13,6 +13,7 @@
 #include "player/Player.hxx"
 #include "store/Store.hxx"
 #include "windows/ResizableWindow.hxx"
+#include "windows/WindowPlacement.hxx"
 #include "windows/state/MainWindows.hxx"
 
 #include <array>

@@ -268,7 +268,9 @@ private:
         time_ = std::make_unique<VirtualTime>();
         dialogs_ = std::make_unique<ScriptedDialogs>(time_.get());
         dialogs_->SetBoxObserver([this](const BoxRecord& box) {
-            std::string line = "box " + Quote(box.title) + " " + Quote(box.text) + " " +
+            // Paths are made relative before quoting, which would double a Windows path's
+            // backslashes.
+            std::string line = "box " + Quote(box.title) + " " + Quote(Local(box.text)) + " " +
                                BoxIconName(box.icon) + " " + BoxButtonsName(box.buttons) + " -> " +
                                BoxAnswerName(box.answer);
             if (box.unanswered)
@@ -279,11 +281,12 @@ private:
         // so its line reads the same.
         dialogs_->SetFileObserver([this](const FileDialogRecord& dialog) {
             std::string line = "dialog " + Quote(dialog.title) + " ->";
-            if (dialog.results.size() > 1)
+            if (dialog.results.size() > 1) {
                 for (const std::string& path : dialog.results)
-                    line += " " + Quote(path);
-            else
-                line += " " + Quote(dialog.result);
+                    line += " " + Quote(Local(path));
+            } else {
+                line += " " + Quote(Local(dialog.result));
+            }
             Print(line);
         });
         VirtualTime* time = time_.get();
