@@ -21,6 +21,11 @@
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "windows/JobsWindowModels.hxx"
+#include "windows/EditFileWindow.hxx"
+#include "windows/LogViewer.hxx"
+#include "windows/MainNavigation.hxx"
+#include "windows/QuickListsWindow.hxx"
+#include "windows/RotationCommands.hxx"
 
 #include <fstream>
 #include <utility>
@@ -128,11 +133,26 @@ Application::Application(Ports ports, FrontEnd front_end)
     startup_hooks.show_window = [this](std::string_view w) { ShowWindow(w, true); };
     startup_hooks.hide_window = [this](std::string_view w) { ShowWindow(w, false); };
     startup_hooks.repaint_splash = front_end_.repaint_splash;
-    startup_hooks.add_tray_icon = [this] { windows_.tray.SetShown(true); };
+    startup_hooks.add_tray_icon = [this] { navigation_->StartInTray(); };
     startup_hooks.remove_tray_icon = [this] { windows_.tray.SetShown(false); };
     startup_hooks.end_program = [this] { EndProgram(); };
     startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
                                          *live_feed_, std::move(startup_hooks));
+
+    edit_file_ = std::make_unique<EditFileWindow>(store, dialogs, windows_);
+    rotation_commands_ =
+        std::make_unique<RotationCommands>(store, dialogs, windows_, *next_item_, *edit_file_);
+    NavigationHooks navigation_hooks;
+    navigation_hooks.tray_available = front_end_.tray_available;
+    navigation_hooks.minimize_window = front_end_.minimize_window;
+    navigation_hooks.popup_tray_menu = front_end_.popup_tray_menu;
+    navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
+    quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
+    log_viewer_ = std::make_unique<LogViewer>(
+        store, dialogs, ports_.system, windows_, [this] { return LogPath(); }, player_folder);
+    for (WindowModel* model : std::initializer_list<WindowModel*>{
+             edit_file_.get(), quicklists_.get(), log_viewer_.get()})
+        RegisterModel(*model);
 
     for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
                                                                &windows_.hvr, &windows_.splash})
@@ -197,6 +217,11 @@ void Application::FollowShown(WindowState& window)
 
 void Application::ShowWindow(std::string_view window, bool shown)
 {
+    // Showing the QuickLists window opens it: placed, sized and its list read.
+    if (shown && EqualsIgnoreCase(window, quicklists_->Name())) {
+        quicklists_->Show();
+        return;
+    }
     if (WindowState* state = FindWindow(window)) {
         state->SetShown(shown);
         return;
@@ -365,6 +390,8 @@ void Application::BuildRoutes()
 
     routes_->Add("splash");
     AddJobsWindowRoutes();
+    BuildRotationRoutes();
+    BuildTrayRoutes();
 }
 
 namespace
@@ -395,6 +422,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
     if (WindowModel* model = FindModel(window)) {
         if (EqualsIgnoreCase(control, "close"))
             return model->Shown() ? Handled(model->Close()) : RouteResult::Done;
+        if (EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore"))
+            return Handled(model->Maximize(EqualsIgnoreCase(control, "maximize")));
         Control* target = model->Find(control);
         if (target == nullptr)
             return RouteResult::UnknownControl;
@@ -421,7 +450,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
         return RouteResult::Done;
     }
     const bool window_event =
-        EqualsIgnoreCase(control, "close") ||
+        EqualsIgnoreCase(control, "close") || EqualsIgnoreCase(control, "minimize") ||
+        EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore") ||
         (EqualsIgnoreCase(window, "tray") &&
          (EqualsIgnoreCase(control, "dblclick") || EqualsIgnoreCase(control, "rclick")));
     return target == nullptr && !window_event ? RouteResult::UnknownControl
@@ -493,12 +523,17 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
         return RouteResult::NotHandled;
     if (model != nullptr && Inert(*model, *aim.control))
         return RouteResult::Done;
-    // A box takes no more characters than it may hold, as the user cannot type more.
-    const std::size_t max = static_cast<EntryBox&>(*aim.control).MaxLength();
-    aim.control->SetText(max > 0 && CharCount(text) > max ? FirstChars(text, max)
-                                                          : std::string(text));
+    auto& box = static_cast<EntryBox&>(*aim.control);
+    // As on the screen: a read-only box takes no typing, and a box takes no more characters
+    // than it holds.
+    if (box.ReadOnly())
+        return RouteResult::Done;
+    if (box.MaxLength() > 0 && CharCount(text) > box.MaxLength())
+        box.SetText(FirstChars(text, box.MaxLength()));
+    else
+        box.SetText(text);
     if (model != nullptr)
-        model->TextChanged(static_cast<EntryBox&>(*aim.control));
+        model->TextChanged(box);
     return RouteResult::Done;
 }
 
@@ -514,6 +549,39 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
     if (model == nullptr)
         return RouteResult::NotHandled;
     return Inert(*model, *aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
+}
+
+RouteResult Application::Place(std::string_view window, double left, double top, double width,
+                               double height)
+{
+    if (WindowModel* model = FindModel(window)) {
+        model->geometry.left = left;
+        model->geometry.top = top;
+        model->geometry.width = width;
+        model->geometry.height = height;
+        return Handled(model->Placed());
+    }
+    for (MainWindowState* w : windows_.Main()) {
+        if (EqualsIgnoreCase(w->Name(), window)) {
+            // The main windows have a fixed size; only their place changes.
+            w->geometry.left = left;
+            w->geometry.top = top;
+            return RouteResult::Done;
+        }
+    }
+    return FindWindow(window) != nullptr ? RouteResult::NotHandled : RouteResult::UnknownWindow;
+}
+
+WindowGeometry* Application::FindGeometry(std::string_view window)
+{
+    if (WindowModel* model = FindModel(window))
+        return &model->geometry;
+    for (MainWindowState* w : windows_.Main())
+        if (EqualsIgnoreCase(w->Name(), window))
+            return &w->geometry;
+    if (EqualsIgnoreCase(window, windows_.splash.Name()))
+        return &windows_.splash.geometry;
+    return nullptr;
 }
 
 } // namespace tessaril

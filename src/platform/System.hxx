@@ -1,5 +1,6 @@
 // The operating system's services that the scheduler uses rarely and that tests must never
-// really call: shutting the computer down, and the start-with-the-system entry.
+// really call: shutting the computer down, the start-with-the-system entry, and opening a
+// text file in the user's text editor.
 #pragma once
 
 #include <string>
@@ -27,6 +28,14 @@ public:
     virtual bool SetStartWithSystem(const std::string& /*program*/) { return false; }
     // Removes the entry; nothing happens when there is none.
     virtual void ClearStartWithSystem() {}
+    // Opens the text file in the system's text editor, in a window of its own that takes the
+    // focus; the editor runs on its own and is not waited for. False when no editor could be
+    // started (a system without one among the reasons).
+    virtual bool OpenInTextEditor(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
 };
 
 } // namespace tessaril

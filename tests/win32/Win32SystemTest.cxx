@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,16 @@ TEST(Win32SystemTest, RunValueHoldsTheQuotedProgramAndGoesAway)
     // Gone only once no other run's key is in it.
     ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Mirelda\\TessarilTest");
     EXPECT_STREQ(Win32System::kRunKey, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
+TEST(Win32SystemTest, TheTextEditorIsNotepadInTheWindowsFolder)
+{
+    const std::string folder = Win32System::WindowsFolder();
+    ASSERT_GE(folder.size(), 3u);
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_NE(folder[folder.size() - 2], '\\');
+    EXPECT_TRUE(std::filesystem::exists(folder + "notepad.exe")) << folder;
+    EXPECT_FALSE(Win32System().OpenInTextEditor(""));
 }
 
 } // namespace

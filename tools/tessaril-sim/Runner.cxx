@@ -39,9 +39,9 @@ constexpr Root kLm = Root::LocalMachine;
 // A fallback no stored text can equal, to tell a missing value from any text.
 constexpr std::string_view kMissing = "\x01\x02missing\x03";
 
-// The shutdown is only printed; the start-with-the-system entry is the platform's real one,
-// kept in the run's own place (autostart/ in the run's folder on Linux, a key below the run's
-// own registry key on Windows).
+// The shutdown and the text editor are only printed; the start-with-the-system entry is the
+// platform's real one, kept in the run's own place (autostart/ in the run's folder on Linux, a
+// key below the run's own registry key on Windows).
 class RecordingSystem final : public System
 {
 public:
@@ -62,6 +62,15 @@ public:
         return autostart_->SetStartWithSystem(program);
     }
     void ClearStartWithSystem() override { autostart_->ClearStartWithSystem(); }
+
+    bool OpenInTextEditor(const std::string& path) override
+    {
+        print_("editor " + path + (editor_up ? "" : " (failed)"));
+        return editor_up;
+    }
+
+    // Whether a text editor can be started.
+    bool editor_up = true;
 
 private:
     std::function<void(const std::string&)> print_;
@@ -160,6 +169,30 @@ std::string WrittenAsScenario(const std::string& text)
     return out;
 }
 
+// A place as a scenario writes it: "LEFT TOP WIDTH HEIGHT".
+std::string PlaceText(const WindowGeometry& g)
+{
+    return NumberText(g.left) + " " + NumberText(g.top) + " " + NumberText(g.width) + " " +
+           NumberText(g.height);
+}
+
+// A text file of exactly that many bytes, in lines of a log's length ending with CR LF.
+std::string FillText(std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        const std::size_t line = std::min<std::size_t>(78, bytes - text.size());
+        if (line <= 2) {
+            text.append(line, '\n');
+            break;
+        }
+        text.append(line - 2, 'x');
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::string Join(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -250,7 +283,9 @@ private:
         time_ = std::make_unique<VirtualTime>();
         dialogs_ = std::make_unique<ScriptedDialogs>(time_.get());
         dialogs_->SetBoxObserver([this](const BoxRecord& box) {
-            std::string line = "box " + Quote(box.title) + " " + Quote(box.text) + " " +
+            // Paths are made relative before quoting, which would double a Windows path's
+            // backslashes.
+            std::string line = "box " + Quote(box.title) + " " + Quote(Local(box.text)) + " " +
                                BoxIconName(box.icon) + " " + BoxButtonsName(box.buttons) + " -> " +
                                BoxAnswerName(box.answer);
             if (box.unanswered)
@@ -260,7 +295,14 @@ private:
         // A dialog without a queued path is cancelled, exactly as `choose ""` would have it,
         // so its line reads the same.
         dialogs_->SetFileObserver([this](const FileDialogRecord& dialog) {
-            Print("dialog " + Quote(dialog.title) + " -> " + Quote(dialog.result));
+            std::string line = "dialog " + Quote(dialog.title) + " ->";
+            if (dialog.results.size() > 1) {
+                for (const std::string& path : dialog.results)
+                    line += " " + Quote(Local(path));
+            } else {
+                line += " " + Quote(Local(dialog.result));
+            }
+            Print(line);
         });
         VirtualTime* time = time_.get();
         player_ = std::make_unique<SimulatedPlayer>(
@@ -284,7 +326,9 @@ private:
         auto autostart = std::make_unique<PosixSystem>(std::vector<std::string>{"/bin/false"});
         autostart->SetAutostartFolder(work_ + "autostart");
 #endif
-        system_ = std::make_unique<RecordingSystem>(print, std::move(autostart));
+        auto system = std::make_unique<RecordingSystem>(print, std::move(autostart));
+        recording_system_ = system.get();
+        system_ = std::move(system);
         launcher_ = std::make_unique<RecordingLauncher>(print);
         screen_ = std::make_unique<FixedScreen>();
 
@@ -292,6 +336,11 @@ private:
         own_folder_ = work_.substr(0, work_.size() - 1);
         front_end.own_folder = [this] { return own_folder_; };
         front_end.log_written = [this](const std::string& line) { Print("log " + line); };
+        front_end.popup_tray_menu = [this] { Print("popup tray"); };
+        front_end.minimize_window = [this](std::string_view w) {
+            Print("minimize " + std::string(w));
+        };
+        front_end.tray_available = [this] { return tray_up_; };
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, *screen_, nullptr},
                                              std::move(front_end));
@@ -387,11 +436,35 @@ private:
             return true;
         }
         if (c == "choose") {
-            dialogs_->QueueFile(w[1]);
+            dialogs_->QueueFiles({w.begin() + 1, w.end()});
             return true;
         }
+        if (c == "tray") {
+            tray_up_ = w[1] == "up";
+            return true;
+        }
+        if (c == "editor") {
+            recording_system_->editor_up = w[1] == "up";
+            return true;
+        }
+        if (c == "write" || c == "fill")
+            return WriteFile(w);
         if (c == "click" || c == "select" || c == "dblclick" || c == "type" || c == "pick")
             return Route(w);
+        if (c == "key")
+            return PressKey(w);
+        if (c == "place") {
+            if (!app_)
+                return Refuse("the program has ended");
+            const auto number = [&w](int i) { return std::strtod(w[i].c_str(), nullptr); };
+            const RouteResult result =
+                app_->Place(w[1], number(2), number(3), number(4), number(5));
+            if (result == RouteResult::UnknownWindow)
+                return Refuse("unknown window '" + w[1] + "'");
+            if (result != RouteResult::Done)
+                return Refuse("'place' on " + w[1] + " is not handled");
+            return true;
+        }
         if (c == "run") {
             time_->Run(*ParseDuration(w[1]));
             return true;
@@ -420,6 +493,42 @@ private:
         if (path.is_relative())
             player_->DeclareFile(work_ + w[1], seconds, artist, title);
         return true;
+    }
+
+    // write PATH LINE...: the lines, each ending with CR LF; fill PATH BYTES: a text of
+    // exactly that size.
+    bool WriteFile(const std::vector<std::string>& w)
+    {
+        const fs::path path(w[1]);
+        std::error_code error;
+        if (path.has_parent_path())
+            fs::create_directories(path.parent_path(), error);
+        std::string text;
+        if (w[0] == "fill")
+            text = FillText(std::strtoull(w[2].c_str(), nullptr, 10));
+        else
+            text = JoinLines({w.begin() + 2, w.end()});
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file || !(file << text) || !file.flush())
+            return Refuse("cannot write " + w[1]);
+        return true;
+    }
+
+    // The menu item of that window whose shortcut the key is, clicked as the menus do it.
+    bool PressKey(const std::vector<std::string>& w)
+    {
+        if (!app_)
+            return Refuse("the program has ended");
+        WindowState* window = app_->FindWindow(w[1]);
+        if (window == nullptr)
+            return Refuse("unknown window '" + w[1] + "'");
+        for (std::string_view name : window->Names()) {
+            const Control* control = window->Find(name);
+            if (control->Kind() == ControlKind::MenuItem &&
+                EqualsIgnoreCase(static_cast<const MenuItem*>(control)->Shortcut(), w[2]))
+                return Route({"click", w[1], std::string(name)});
+        }
+        return Refuse("window '" + w[1] + "' has no menu item with the shortcut " + w[2]);
     }
 
     bool PlayerAction(const std::vector<std::string>& w)
@@ -581,7 +690,7 @@ private:
 
         if (!app_)
             return Refuse("the program has ended");
-        if (w.size() == 3) {
+        if (w.size() == 3 && (w[2] == "shown" || w[2] == "hidden")) {
             // A main window shown or hidden, a modal window open or closed, the notification
             // icon present or not.
             const WindowState* window = app_->FindWindow(w[1]);
@@ -589,6 +698,24 @@ private:
                 return Refuse("unknown window '" + w[1] + "'");
             const std::string seen = window->Shown() ? "shown" : "hidden";
             Expect(seen == w[2], w[2], seen);
+            return true;
+        }
+        if (w.size() == 3 || (w.size() == 7 && w[2] == "at")) {
+            // Where a window stands and how big it is, or whether it is maximized, minimized
+            // or neither.
+            const WindowGeometry* g = app_->FindGeometry(w[1]);
+            if (g == nullptr)
+                return Refuse("window '" + w[1] + "' has no place");
+            if (w.size() == 7) {
+                const std::string expected = w[3] + " " + w[4] + " " + w[5] + " " + w[6];
+                const std::string seen = PlaceText(*g);
+                Expect(seen == expected, expected, seen);
+            } else {
+                const std::string seen = g->maximized   ? "maximized"
+                                         : g->minimized ? "minimized"
+                                                        : "normal";
+                Expect(seen == w[2], w[2], seen);
+            }
             return true;
         }
         Control* control = FindControl(w[1], w[2]);
@@ -704,6 +831,9 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<SimulatedPlayer> player_;
     std::unique_ptr<System> system_;
+    RecordingSystem* recording_system_ = nullptr;
+    // Whether the desktop has a notification area.
+    bool tray_up_ = true;
     std::unique_ptr<Launcher> launcher_;
     std::unique_ptr<FixedScreen> screen_;
     std::unique_ptr<Application> app_;

@@ -39,6 +39,14 @@ std::optional<double> Decimal(std::string_view text)
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+// A decimal number that may be negative (a place off the screen's left or top edge).
+bool IsSignedDecimal(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return Decimal(text).has_value();
+}
+
 bool IsInteger(std::string_view text)
 {
     if (!text.empty() && text.front() == '-')
@@ -234,7 +242,29 @@ std::string Check(const std::vector<std::string>& w)
         return w[1] == "Yes" || w[1] == "No" || w[1] == "OK" ? "" : "answer Yes, No or OK";
     }
     if (c == "choose")
-        return count(2, 2);
+        return n >= 2 ? "" : "choose wants a path (\"\" cancels)";
+    if (c == "tray" || c == "editor") {
+        if (auto e = count(2, 2); !e.empty())
+            return e;
+        return w[1] == "none" || w[1] == "up" ? "" : c + " wants none or up";
+    }
+    if (c == "write")
+        return n >= 2 ? "" : "write wants a path and its lines";
+    if (c == "fill") {
+        if (auto e = count(3, 3); !e.empty())
+            return e;
+        return AllDigits(w[2]) ? "" : "fill wants a number of bytes";
+    }
+    if (c == "key")
+        return count(3, 3);
+    if (c == "place") {
+        if (auto e = count(6, 6); !e.empty())
+            return e;
+        for (std::size_t i = 2; i < 6; ++i)
+            if (!IsSignedDecimal(w[i]))
+                return "place wants LEFT TOP WIDTH HEIGHT in twips";
+        return "";
+    }
     if (c == "click")
         return count(3, 3);
     if (c == "select") {
@@ -288,7 +318,16 @@ std::string Check(const std::vector<std::string>& w)
             return "expect file wants PATH missing|exists or PATH line N TEXT";
         }
         if (n == 3)
-            return w[2] == "shown" || w[2] == "hidden" ? "" : "expect WINDOW wants shown or hidden";
+            return w[2] == "shown" || w[2] == "hidden" || w[2] == "maximized" ||
+                           w[2] == "minimized" || w[2] == "normal"
+                       ? ""
+                       : "expect WINDOW wants shown, hidden, maximized, minimized or normal";
+        if (n == 7 && w[2] == "at") {
+            for (std::size_t i = 3; i < 7; ++i)
+                if (!IsSignedDecimal(w[i]))
+                    return "expect WINDOW at wants LEFT TOP WIDTH HEIGHT in twips";
+            return "";
+        }
         if (n == 4)
             return "";
         if (n == 5 && w[3] == "lines")

@@ -4,6 +4,10 @@
 // are not asked whether they agree, which is what a forced shutdown means here; services are
 // still stopped in order, so nothing on disk is cut off half written. Starting with the system
 // is an XDG autostart entry.
+//
+// A text file is opened in the user's own text editor, the one the desktop has for text files,
+// through xdg-open, again started directly from a fixed path with the file's path as its one
+// argument.
 #pragma once
 
 #include "platform/System.hxx"
@@ -41,9 +45,22 @@ public:
     // nothing when there is none.
     static std::vector<std::string> ShutdownCommand();
 
+    // True when xdg-open took the file: it ended with status 0 within a second, or it is
+    // still running then (it runs some editors itself and waits for them).
+    bool OpenInTextEditor(const std::string& path) override;
+    // The opener: the first xdg-open found among the usual places, or "" when there is none.
+    static std::string TextEditorOpener();
+    // For tests of how the editor is started: this command, followed by the file's path, is
+    // run in place of xdg-open.
+    void SetTextEditorOpener(std::vector<std::string> command)
+    {
+        editor_substitute_ = std::move(command);
+    }
+
 private:
     std::optional<std::vector<std::string>> substitute_;
     XdgAutostart autostart_{XdgAutostart::DefaultFolder()};
+    std::optional<std::vector<std::string>> editor_substitute_;
 };
 
 } // namespace tessaril

@@ -1,6 +1,7 @@
 #include "platform/win32/Win32System.hxx"
 
 #include "platform/win32/WideText.hxx"
+#include "platform/win32/Win32Launcher.hxx"
 
 #include <windows.h>
 
@@ -135,6 +136,27 @@ void Win32System::ClearStartWithSystem()
         return;
     ::RegDeleteValueW(key, WideFromUtf8(kRunValue).c_str());
     ::RegCloseKey(key);
+}
+
+std::string Win32System::WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT length = ::GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    std::string folder = Utf8FromWide(std::wstring_view(buffer, length));
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+bool Win32System::OpenInTextEditor(const std::string& path)
+{
+    const std::string folder = WindowsFolder();
+    if (folder.empty() || path.empty())
+        return false;
+    // The path as one argument, quoted when it has blanks, which Notepad reads as one file.
+    return Win32Launcher().Launch(folder + "notepad.exe", {path}, false);
 }
 
 } // namespace tessaril

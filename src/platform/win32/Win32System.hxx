@@ -1,7 +1,7 @@
 // The operating system's rare services on Windows: a forced shutdown with the shutdown
-// privilege, the NT question, and starting with the system through the Run value of the
-// current user. The shutdown calls go through ShutdownApi so that tests replace them and
-// nothing is ever shut down by a test.
+// privilege, the NT question, starting with the system through the Run value of the current
+// user, and Notepad for a text file. The shutdown calls go through ShutdownApi so that tests
+// replace them and nothing is ever shut down by a test.
 #pragma once
 
 #include "platform/System.hxx"
@@ -54,6 +54,10 @@ public:
     bool ShutdownComputer() override;
     // GetVersionEx reports platform 2 (VER_PLATFORM_WIN32_NT).
     bool IsNtFamily() override;
+    // notepad.exe of the Windows folder on the file, in a normal window that takes the focus.
+    bool OpenInTextEditor(const std::string& path) override;
+    // The operating system's folder, ending with a backslash; "" when Windows does not say.
+    static std::string WindowsFolder();
 
     // The value "Tessaril" of the Run key under HKEY_CURRENT_USER, holding the program's path
     // in quotes (so that a folder with blanks names no other program), which Windows starts

@@ -197,6 +197,9 @@ public:
     void SetBackColour(Rgb colour) { back_colour_ = colour; }
     Rgb TextColour() const { return text_colour_; }
     void SetTextColour(Rgb colour) { text_colour_ = colour; }
+    // A read-only box shows its text (which can be selected and copied) but takes no typing.
+    bool ReadOnly() const { return read_only_; }
+    void SetReadOnly(bool read_only) { read_only_ = read_only; }
     // The most characters the user may type (0: no limit). Text set by the program is not cut.
     std::size_t MaxLength() const { return max_length_; }
     void SetMaxLength(std::size_t max_length) { max_length_ = max_length; }
@@ -205,6 +208,7 @@ private:
     std::string text_;
     Rgb back_colour_{255, 255, 255};
     Rgb text_colour_ = kBlack;
+    bool read_only_ = false;
     std::size_t max_length_ = 0;
 };
 
