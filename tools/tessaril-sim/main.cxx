@@ -1,7 +1,10 @@
 // tessaril-sim [--store PATH] [--keep] SCENARIO|-     (on Windows: --store NAME, a registry key)
+// tessaril-sim --rehearse [--store PATH] [--from HH:MM:SS] [--until HH:MM:SS] [--json]
 //
 // Runs a scenario against the whole program in virtual time and prints its transcript.
 // Exit 0: every expectation held; 1: one failed; 2: the scenario could not be read.
+// --rehearse prints the plan of the rest of today instead (Rehearse.hxx).
+#include "Rehearse.hxx"
 #include "Runner.hxx"
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include "store/win32/RegistryStore.hxx"
@@ -92,7 +96,7 @@ Transcript lines:
 
 int Usage()
 {
-    std::cerr << kUsage;
+    std::cerr << kUsage << tessaril::sim::kRehearseUsage;
     return tessaril::sim::kExitUnreadable;
 }
 
@@ -183,8 +187,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << kHelp << kStoreHelp;
+            std::cout << kUsage << tessaril::sim::kRehearseUsage << kHelp
+                      << tessaril::sim::kRehearseHelp << kStoreHelp;
             return tessaril::sim::kExitOk;
+        }
+        if (arg == "--rehearse") {
+            std::vector<std::string> rest(argv + 1, argv + argc);
+            rest.erase(rest.begin() + (i - 1));
+            return tessaril::sim::RunRehearse(rest, std::cout, std::cerr);
         }
         if (arg == "--store" && i + 1 < argc)
             store_path = argv[++i];
