@@ -5,6 +5,7 @@
 #include "engine/Monitor.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "engine/Watchdogs.hxx"
+#include "player/PlayerNames.hxx"
 #include "jobs/LiveFeed.hxx"
 #include "platform/FileSystem.hxx"
 #include "platform/Launcher.hxx"
@@ -496,7 +497,7 @@ private:
         }
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs})
             list_count_[Index(kind)] = w.Rotation(kind).List1.Count();
-        stopped_ = w.jobs.lblplay.Text() == kStoppedLine;
+        stopped_ = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
 
         Event start = Make(EventKind::Start, Band::Jobs, StartText());
         start.time = plan_.from;
@@ -840,17 +841,17 @@ private:
                 std::string why = "a song of known length is on air";
                 if (app_->Watch().ShutdownCountdownRunning() || Shown(w.jobs.Label3))
                     why = "job " + Quoted(current_job_.name);
-                else if (line == kStoppedLine)
+                else if (line == StoppedLine(player_->Names()))
                     why = "the player stopped";
-                else if (line == kDisconnectedLine)
+                else if (line == DisconnectedLine(player_->Names()))
                     why = "the player is gone";
-                else if (line == kPlayerErrorLine)
+                else if (line == PlayerErrorLine(player_->Names()))
                     why = "the player does not answer";
                 Add(Make(EventKind::Live, Band::LiveFeed, "ends: " + why));
             }
         }
 
-        const bool stopped = w.jobs.lblplay.Text() == kStoppedLine;
+        const bool stopped = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
         if (stopped != stopped_) {
             stopped_ = stopped;
             if (stopped && !stopped_by_command_) {
