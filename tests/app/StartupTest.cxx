@@ -8,6 +8,7 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
+#include "support/InertSystem.hxx"
 #include "support/TestPlayer.hxx"
 #include "support/TestStore.hxx"
 
@@ -25,21 +26,8 @@ namespace
 
 constexpr auto LM = Root::LocalMachine;
 
-class NoSystem final : public System
-{
-public:
-    bool ShutdownComputer() override { return false; }
-    bool IsNtFamily() override { return true; }
-};
-
-class NoLauncher final : public Launcher
-{
-public:
-    bool Launch(const std::string&, const std::vector<std::string>&, bool) override
-    {
-        return false;
-    }
-};
+using testing::NoLauncher;
+using testing::NoSystem;
 
 // The whole program on virtual time, a simulated player and a real store, with what the front
 // end was asked to do written down as "show main", "hide splash", "tray add", "tray remove"
