@@ -3,12 +3,12 @@
 #include "base/TextFile.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "jobs/LiveFeed.hxx"
+#include "sim/InertSystem.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "support/InertSystem.hxx"
 #include "support/TestPlayer.hxx"
 #include "support/TestStore.hxx"
 
@@ -25,9 +25,6 @@ namespace
 {
 
 constexpr auto LM = Root::LocalMachine;
-
-using testing::NoLauncher;
-using testing::NoSystem;
 
 // The whole program on virtual time, a simulated player and a real store, with what the front
 // end was asked to do written down as "show main", "hide splash", "tray add", "tray remove"

@@ -13,7 +13,7 @@
 #include "sim/SimulatedPlayer.hxx"
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
-#include "support/InertSystem.hxx"
+#include "sim/InertSystem.hxx"
 #include "support/TempFolder.hxx"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-// The system's services and the launcher where a test must never really reach them: the
-// computer is not shut down and no program is started.
+// The system's services and the launcher where a test or a rehearsal must never really reach
+// them: the computer is not shut down and no program is started.
 #pragma once
 
 #include "platform/Launcher.hxx"
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaril::testing
+namespace tessaril
 {
 
 class NoSystem final : public System
@@ -27,4 +27,4 @@ public:
     }
 };
 
-} // namespace tessaril::testing
+} // namespace tessaril
