@@ -7,7 +7,6 @@
 #include "gui/Bindings.hxx"
 #include "windows/state/MainWindowState.hxx"
 
-class QGroupBox;
 class QWidget;
 
 namespace tessaril::gui
@@ -21,7 +20,7 @@ inline constexpr double kStatusFrameHeight = 1995;
 
 // Builds the frame in parent and binds its lines. next_line: the next job or next item line;
 // own_line: the window's own line.
-QGroupBox* BuildStatusFrame(QWidget* parent, WindowBindings& bindings, MainWindowState& window,
-                            const Label& next_line, const Label& own_line);
+QWidget* BuildStatusFrame(QWidget* parent, WindowBindings& bindings, MainWindowState& window,
+                          const Label& next_line, const Label& own_line);
 
 } // namespace tessaril::gui

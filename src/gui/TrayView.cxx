@@ -1,7 +1,6 @@
 #include "gui/TrayView.hxx"
 
 #include "gui/ProgramIcon.hxx"
-#include "gui/Twips.hxx"
 
 #include <QCursor>
 #include <QMenu>
@@ -14,7 +13,6 @@ TrayView::TrayView(TrayMenuState& state, EventSink& sink)
     : state_(state), bindings_(state, sink), menu_(std::make_unique<QMenu>()),
       icon_(std::make_unique<QSystemTrayIcon>(ProgramIcon()))
 {
-    menu_->setFont(BaseFont());
     for (const Control* item : {&state.mnurest, &state.mnudis, &state.mnuext})
         bindings_.Menu(*item, menu_->addAction(QString()));
     icon_->setToolTip(QStringLiteral("Tessaril"));

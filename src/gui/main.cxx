@@ -32,34 +32,33 @@ namespace
 
 using namespace tessaril;
 
-bool g_display_open = false;
+// Whether Qt said it could not reach the display, before it gave up.
+bool g_display_unreachable = false;
 
 // Until the display is open, Qt's complaints about it are kept back, and its fatal one (no
 // display could be opened) becomes one line that says what to do instead.
-void EarlyMessages(QtMsgType type, const QMessageLogContext&, const QString&)
+void EarlyMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
+    if (message.contains(QStringLiteral("could not connect to display")))
+        g_display_unreachable = true;
     if (type != QtFatalMsg)
         return;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool none =
+        (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
     std::string why;
-    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
+    if (none)
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else
+    else if (g_display_unreachable)
         why = std::string("the display ") + (display != nullptr && *display ? display : wayland) +
               " cannot be reached";
+    else
+        why = message.section(u'.', 0, 0).toStdString();
     std::cerr << "tessaril2: no display can be opened (" << why
               << "); on a machine without one, run the headless program tessaril instead"
               << std::endl;
     std::_Exit(1);
-}
-
-void MessageHandlerAfterStart(QtMsgType type, const QMessageLogContext& context,
-                              const QString& message)
-{
-    std::cerr << qPrintable(qFormatLogMessage(type, context, message)) << std::endl;
-    if (type == QtFatalMsg)
-        std::abort();
 }
 
 // Makes the player's folder when it is missing, each new level for its owner alone, as the
@@ -89,8 +88,7 @@ int main(int argc, char** argv)
 {
     qInstallMessageHandler(EarlyMessages);
     QApplication qt(argc, argv);
-    g_display_open = true;
-    qInstallMessageHandler(MessageHandlerAfterStart);
+    qInstallMessageHandler(nullptr);
     QApplication::setApplicationName(QStringLiteral("Tessaril"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARIL_VERSION));
     QApplication::setWindowIcon(gui::ProgramIcon());
@@ -104,8 +102,7 @@ int main(int argc, char** argv)
         // Never replaced or repaired here: the file may hold a station's whole setup.
         std::cerr << "tessaril2: cannot open the settings store: " << opened.error << std::endl;
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tessaril"),
-                        QStringLiteral("Tessaril cannot open its settings store:\n\n%1\n\nThe "
-                                       "file was left as it is.")
+                        QStringLiteral("Tessaril cannot open its settings store.\n\n%1")
                             .arg(QString::fromStdString(opened.error)),
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);

@@ -10,10 +10,10 @@
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
 #include "platform/posix/SystemClock.hxx"
+#include "sim/InertSystem.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
-#include "sim/InertSystem.hxx"
 #include "support/TempFolder.hxx"
 
 #include <QApplication>
@@ -57,8 +57,10 @@ inline long long SteadyMs()
 class GuiProgram
 {
 public:
-    // The store is prepared by prepare before the program is built.
-    bool Build(const std::function<void(Store&)>& prepare = {})
+    // The store is prepared by prepare before the program is built; watch sees (and may wrap)
+    // the hooks the application is given.
+    bool Build(const std::function<void(Store&)>& prepare = {},
+               const std::function<void(FrontEnd&)>& watch = {})
     {
         if (!temp_.Make("gui"))
             return false;
@@ -80,9 +82,12 @@ public:
         front_ = std::make_unique<gui::QtFrontEnd>(std::move(options));
         dialogs_ = std::make_unique<QtDialogs>(
             [this](std::string_view window) { return front_->WindowWidget(window); });
+        FrontEnd hooks = front_->Hooks();
+        if (watch)
+            watch(hooks);
         app_ = std::make_unique<Application>(
             Ports{*store_, clock_, loop_, *dialogs_, *player_, system_, launcher_, screen_},
-            front_->Hooks());
+            std::move(hooks));
         front_->Attach(*app_, &loop_);
         return true;
     }

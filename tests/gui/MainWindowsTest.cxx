@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -141,6 +142,42 @@ private Q_SLOTS:
         auto* jingles = program_->Window("jingles")->findChild<QListWidget*>();
         QCOMPARE(Items(*jingles), Lines(w.jingles.List1));
         QCOMPARE(jingles->count(), 2);
+    }
+
+    // The startup window is on the screen from the first step to the first main window, and
+    // each repaint shows the lines and the bar as they stand at that moment.
+    void TheStartupWindowShowsEachStepAsItComes()
+    {
+        program_ = std::make_unique<GuiProgram>();
+        struct Seen {
+            bool visible;
+            int lines;
+            int bar;
+        };
+        std::vector<Seen> seen;
+        QVERIFY(program_->Build(ThreeJobsAndTwoJingles, [&](FrontEnd& hooks) {
+            hooks.repaint_splash = [&, repaint = hooks.repaint_splash] {
+                repaint();
+                QWidget* splash = program_->Window("splash");
+                int bar = 0;
+                for (QWidget* child : splash->findChildren<QWidget*>())
+                    if (child->autoFillBackground() &&
+                        child->palette().color(QPalette::Window) == QColor(255, 255, 0))
+                        bar = child->isVisible() ? child->width() : 0;
+                seen.push_back(
+                    {splash->isVisible(), splash->findChild<QListWidget*>()->count(), bar});
+            };
+        }));
+        QCOMPARE(program_->App().Start(), StartupResult::Started);
+        QVERIFY(seen.size() > 100);
+        QVERIFY(std::all_of(seen.begin(), seen.end(), [](const Seen& s) { return s.visible; }));
+        // The bar grows step by step to its full width; the lines come one by one.
+        QCOMPARE(seen.back().bar, gui::Px(SplashState::kBarFullWidth));
+        QVERIFY(seen[seen.size() / 2].bar > 0 && seen[seen.size() / 2].bar < seen.back().bar);
+        QVERIFY(seen.front().lines < seen.back().lines);
+        QCOMPARE(seen.back().lines, int(program_->App().Windows().splash.List1.Count()));
+        QVERIFY(!program_->Window("splash")->isVisible());
+        QVERIFY(program_->Window("main")->isVisible());
     }
 
     void AClickOnASwitchReachesTheHandlerAndTheWindowShowsIt()
