@@ -20,6 +20,7 @@
 #include "rotation/RotationOptions.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
+#include "windows/JobsWindowModels.hxx"
 
 #include <fstream>
 #include <utility>
@@ -136,6 +137,7 @@ Application::Application(Ports ports, FrontEnd front_end)
     for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
                                                                &windows_.hvr, &windows_.splash})
         FollowShown(*w);
+    BuildJobsWindowModels();
     windows_.tray.SetShownObserver([this](WindowState& tray) {
         const auto& hook = tray.Shown() ? front_end_.add_tray_icon : front_end_.remove_tray_icon;
         if (hook)
@@ -362,6 +364,7 @@ void Application::BuildRoutes()
     tray.clicks.push_back({"mnuexit", [this] { startup_->QuitCommand(); }});
 
     routes_->Add("splash");
+    AddJobsWindowRoutes();
 }
 
 namespace
@@ -379,17 +382,23 @@ bool Inert(const Control& control)
     return !control.Enabled() || !control.Visible();
 }
 
+// The same for a control of a window model, which is on the screen only while it is open.
+bool Inert(const WindowModel& model, const Control& control)
+{
+    return !model.Shown() || Inert(control);
+}
+
 } // namespace
 
 RouteResult Application::Click(std::string_view window, std::string_view control)
 {
     if (WindowModel* model = FindModel(window)) {
         if (EqualsIgnoreCase(control, "close"))
-            return Handled(model->Close());
+            return model->Shown() ? Handled(model->Close()) : RouteResult::Done;
         Control* target = model->Find(control);
         if (target == nullptr)
             return RouteResult::UnknownControl;
-        if (Inert(*target))
+        if (Inert(*model, *target))
             return RouteResult::Done;
         if (target->Kind() == ControlKind::CheckBox) {
             auto& box = static_cast<Toggle&>(*target);
@@ -433,7 +442,7 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
     for (int line : lines)
         if (line < 0 || line >= list.Count())
             return RouteResult::BadValue;
-    if (model != nullptr && Inert(list))
+    if (model != nullptr && Inert(*model, list))
         return RouteResult::Done;
     list.ClearSelection();
     for (int line : lines)
@@ -460,8 +469,8 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
         (line < 0 || line >= static_cast<ListBox&>(*aim.control).Count()))
         return RouteResult::BadValue;
     if (model != nullptr)
-        return Inert(*aim.control) ? RouteResult::Done
-                                   : Handled(model->DoubleClick(*aim.control, line));
+        return Inert(*model, *aim.control) ? RouteResult::Done
+                                           : Handled(model->DoubleClick(*aim.control, line));
     const auto* action = FindAction(aim.routes->double_clicks, *aim.state, control);
     if (action == nullptr)
         return RouteResult::NotHandled;
@@ -482,9 +491,12 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
         return aim.failed;
     if (aim.control->Kind() != ControlKind::EntryBox)
         return RouteResult::NotHandled;
-    if (model != nullptr && Inert(*aim.control))
+    if (model != nullptr && Inert(*model, *aim.control))
         return RouteResult::Done;
-    aim.control->SetText(text);
+    // A box takes no more characters than it may hold, as the user cannot type more.
+    const std::size_t max = static_cast<EntryBox&>(*aim.control).MaxLength();
+    aim.control->SetText(max > 0 && CharCount(text) > max ? FirstChars(text, max)
+                                                          : std::string(text));
     if (model != nullptr)
         model->TextChanged(static_cast<EntryBox&>(*aim.control));
     return RouteResult::Done;
@@ -501,7 +513,7 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
     // The pickers live in window models (the schedule dialog).
     if (model == nullptr)
         return RouteResult::NotHandled;
-    return Inert(*aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
+    return Inert(*model, *aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
 }
 
 } // namespace tessaril

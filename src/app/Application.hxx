@@ -39,6 +39,7 @@ class InsertPlayback;
 class JobCalendar;
 class JobExecution;
 class JobFiles;
+class JobsWindowModels;
 class ListFiles;
 class LiveFeed;
 class Monitor;
@@ -126,6 +127,9 @@ public:
     Startup& StartupSequence() { return *startup_; }
     Watchdogs& Watch() { return *watchdogs_; }
     Monitor& NowPlaying() { return *monitor_; }
+    // The job editor, the schedule dialog, the configuration window and the about box, and
+    // the Jobs window's commands that open the editor.
+    JobsWindowModels& JobWindows() { return *job_windows_; }
 
     // The event log file: tessaril.log in the player's folder.
     std::string LogPath();
@@ -146,6 +150,9 @@ private:
     void EndProgram();
     void LogWritten();
     void BuildRoutes();
+    // The Jobs window's job commands and the windows they open (JobsWindowRoutes.cxx).
+    void BuildJobsWindowModels();
+    void AddJobsWindowRoutes();
 
     Ports ports_;
     FrontEnd front_end_;
@@ -169,6 +176,7 @@ private:
     // Owns Timer1; its pass calls the monitor and the watchdogs through hooks.
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Startup> startup_;
+    std::unique_ptr<JobsWindowModels> job_windows_;
     std::unique_ptr<Routes> routes_;
     std::vector<WindowModel*> models_;
 };

@@ -1,5 +1,6 @@
 // The system's services and the launcher where a test or a rehearsal must never really reach
-// them: the computer is not shut down and no program is started.
+// them: the computer is not shut down, no start-with-the-system entry is kept and no program is
+// started.
 #pragma once
 
 #include "platform/Launcher.hxx"

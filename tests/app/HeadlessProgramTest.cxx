@@ -185,8 +185,9 @@ TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
     Spawn();
     ASSERT_EQ(WaitForExit(std::chrono::seconds(30)), 1) << ReadAll(Out()) << ReadAll(Err());
 
-    EXPECT_NE(ReadAll(Err()).find("box \"Error !\" \"Could not find executable WINAMP.EXE. Make "
-                                  "sure you have Winamp2 installed.\" critical OK -> OK"),
+    // The Linux program names the player it drives.
+    EXPECT_NE(ReadAll(Err()).find("box \"Error !\" \"Could not find executable mpd. Make "
+                                  "sure you have mpd installed.\" critical OK -> OK"),
               std::string::npos)
         << ReadAll(Err());
     // The player was never launched, yet the failed start is in the log where it belongs.
@@ -215,8 +216,8 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
         ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 0) << ReadAll(Out()) << ReadAll(Err());
 
         const std::string out = ReadAll(Out());
-        EXPECT_NE(out.find("splash Found Winamp version 2.05\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("splash Attempting to launch Winamp...\n") != std::string::npos,
+        EXPECT_NE(out.find("splash Found MPD version 2.05\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos,
                   c.launches)
             << out;
         EXPECT_NE(out.find("show main\n"), std::string::npos) << out;

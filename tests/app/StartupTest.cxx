@@ -3,13 +3,13 @@
 #include "base/TextFile.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "jobs/LiveFeed.hxx"
-#include "sim/InertSystem.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "support/TestPlayer.hxx"
+#include "support/NoSystem.hxx"
 #include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,15 @@ namespace
 {
 
 constexpr auto LM = Root::LocalMachine;
+
+class NoLauncher final : public Launcher
+{
+public:
+    bool Launch(const std::string&, const std::vector<std::string>&, bool) override
+    {
+        return false;
+    }
+};
 
 // The whole program on virtual time, a simulated player and a real store, with what the front
 // end was asked to do written down as "show main", "hide splash", "tray add", "tray remove"
@@ -107,7 +116,7 @@ protected:
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     std::unique_ptr<SimulatedPlayer> player_;
     ScriptedDialogs dialogs_{&time_};
-    NoSystem system_;
+    testing::NoSystem system_;
     NoLauncher launcher_;
     FixedScreen screen_;
     std::unique_ptr<Application> app_;

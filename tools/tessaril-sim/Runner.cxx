@@ -3,6 +3,7 @@
 #include "app/Application.hxx"
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
+#include "platform/FileSystem.hxx"
 #include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
 #include "platform/System.hxx"
@@ -11,8 +12,10 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #ifdef _WIN32
+#include "platform/win32/Win32System.hxx"
 #include "store/win32/RegistryStore.hxx"
 #else
+#include "platform/posix/PosixSystem.hxx"
 #include "store/SqliteStore.hxx"
 #endif
 
@@ -36,11 +39,15 @@ constexpr Root kLm = Root::LocalMachine;
 // A fallback no stored text can equal, to tell a missing value from any text.
 constexpr std::string_view kMissing = "\x01\x02missing\x03";
 
+// The shutdown is only printed; the start-with-the-system entry is the platform's real one,
+// kept in the run's own place (autostart/ in the run's folder on Linux, a key below the run's
+// own registry key on Windows).
 class RecordingSystem final : public System
 {
 public:
-    explicit RecordingSystem(std::function<void(const std::string&)> print)
-        : print_(std::move(print))
+    RecordingSystem(std::function<void(const std::string&)> print,
+                    std::unique_ptr<System> autostart)
+        : print_(std::move(print)), autostart_(std::move(autostart))
     {
     }
     bool ShutdownComputer() override
@@ -49,9 +56,16 @@ public:
         return true;
     }
     bool IsNtFamily() override { return true; }
+    bool StartsWithSystem() override { return autostart_->StartsWithSystem(); }
+    bool SetStartWithSystem(const std::string& program) override
+    {
+        return autostart_->SetStartWithSystem(program);
+    }
+    void ClearStartWithSystem() override { autostart_->ClearStartWithSystem(); }
 
 private:
     std::function<void(const std::string&)> print_;
+    std::unique_ptr<System> autostart_;
 };
 
 class RecordingLauncher final : public Launcher
@@ -262,13 +276,21 @@ private:
                 Print("player " + c);
         });
         auto print = [this](const std::string& line) { Print(line); };
-        system_ = std::make_unique<RecordingSystem>(print);
+#ifdef _WIN32
+        auto autostart = std::make_unique<Win32System>();
+        autostart->SetRunKey(registry_key_ + "\\Run");
+#else
+        // Never the real shutdown: only its start-with-the-system entry is used.
+        auto autostart = std::make_unique<PosixSystem>(std::vector<std::string>{"/bin/false"});
+        autostart->SetAutostartFolder(work_ + "autostart");
+#endif
+        system_ = std::make_unique<RecordingSystem>(print, std::move(autostart));
         launcher_ = std::make_unique<RecordingLauncher>(print);
         screen_ = std::make_unique<FixedScreen>();
 
         FrontEnd front_end;
-        std::string own = work_.substr(0, work_.size() - 1);
-        front_end.own_folder = [own] { return own; };
+        own_folder_ = work_.substr(0, work_.size() - 1);
+        front_end.own_folder = [this] { return own_folder_; };
         front_end.log_written = [this](const std::string& line) { Print("log " + line); };
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, *screen_, nullptr},
@@ -347,6 +369,15 @@ private:
                 return Refuse("the program has already started");
             started_ = true;
             app_->Start();
+            return true;
+        }
+        if (c == "ownfolder") {
+            // The folder the program file lies in, relative to the run's folder.
+            const fs::path folder(w[1]);
+            std::string path = folder.is_absolute() ? w[1] : work_ + w[1];
+            while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator))
+                path.pop_back();
+            own_folder_ = path;
             return true;
         }
         if (c == "answer") {
@@ -519,6 +550,23 @@ private:
             }
             return true;
         }
+        if (what == "file") {
+            const auto lines = ReadLines(w[2]);
+            if (w[3] == "missing" || w[3] == "exists") {
+                const std::string seen = FileExists(w[2]) ? "exists" : "missing";
+                Expect(seen == w[3], w[3], seen);
+                return true;
+            }
+            const std::size_t n = std::strtoul(w[4].c_str(), nullptr, 10);
+            if (!lines || n >= lines->size()) {
+                Fail("expected line " + w[4] + " " + Quote(w[5]) + " of " + w[2] + ", it has " +
+                     std::to_string(lines ? lines->size() : 0) + " lines");
+                return true;
+            }
+            const std::string seen = Local((*lines)[n]);
+            Expect(seen == w[5], w[5], seen);
+            return true;
+        }
         if (what == "box") {
             const auto& boxes = dialogs_->Boxes();
             if (boxes.empty()) {
@@ -573,6 +621,17 @@ private:
             Expect(seen == expected, expected, seen);
         } else if (expected == "enabled" || expected == "disabled") {
             const std::string seen = control->Enabled() ? "enabled" : "disabled";
+            Expect(seen == expected, expected, seen);
+        } else if ((expected == "red" || expected == "black") &&
+                   (control->Kind() == ControlKind::EntryBox ||
+                    control->Kind() == ControlKind::Label)) {
+            // An entry box's text colour, or a line's.
+            const Rgb colour = control->Kind() == ControlKind::EntryBox
+                                   ? static_cast<EntryBox*>(control)->TextColour()
+                                   : static_cast<Label*>(control)->Colour();
+            const std::string seen = colour == kRed     ? "red"
+                                     : colour == kBlack ? "black"
+                                                        : "another colour";
             Expect(seen == expected, expected, seen);
         } else if (expected == "checked" || expected == "unchecked") {
             bool checked = false;
@@ -634,6 +693,7 @@ private:
     std::string work_;
     std::string store_path_;
     std::string registry_key_;
+    std::string own_folder_;
     int line_ = 0;
     bool failed_ = false;
     bool started_ = false;

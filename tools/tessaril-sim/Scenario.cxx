@@ -226,6 +226,8 @@ std::string Check(const std::vector<std::string>& w)
     }
     if (c == "start")
         return count(1, 1);
+    if (c == "ownfolder")
+        return count(2, 2);
     if (c == "answer") {
         if (auto e = count(2, 2); !e.empty())
             return e;
@@ -278,10 +280,15 @@ std::string Check(const std::vector<std::string>& w)
         }
         if (what == "box")
             return count(4, 4);
+        if (what == "file") {
+            if (n == 4 && (w[3] == "missing" || w[3] == "exists"))
+                return "";
+            if (n == 6 && w[3] == "line")
+                return AllDigits(w[4]) ? "" : "line wants a line number";
+            return "expect file wants PATH missing|exists or PATH line N TEXT";
+        }
         if (n == 3)
-            return w[2] == "shown" || w[2] == "hidden"
-                       ? ""
-                       : "expect WINDOW wants shown or hidden";
+            return w[2] == "shown" || w[2] == "hidden" ? "" : "expect WINDOW wants shown or hidden";
         if (n == 4)
             return "";
         if (n == 5 && w[3] == "lines")

@@ -52,6 +52,7 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
                                        unless it begins with SOFTWARE\
   file PATH [SECONDS [ARTIST [TITLE]]] | rmfile PATH
   player none|up|version N|add PATH|play|pause|stop|clear
+  ownfolder PATH                       the folder the program file lies in (the run's folder)
   start
   answer Yes|No|OK | choose PATH       the next box's reply / file dialog's result
   click WINDOW CONTROL                 by name or caption; close; click tray dblclick|rclick
@@ -60,11 +61,18 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   run 5 | run 0.25 | run 01:00:00
   expect WINDOW CONTROL TEXT|visible|hidden|enabled|disabled|checked|unchecked
   expect WINDOW CONTROL lines N | expect WINDOW CONTROL line N TEXT
+  expect WINDOW CONTROL red|black      an entry box's text colour (a line's colour)
   expect WINDOW shown|hidden           a window shown, a dialog open; tray: the icon
+  expect file PATH missing|exists | expect file PATH line N TEXT   (lines from 0)
   expect store KEY NAME VALUE|missing | expect log TEXT | expect logcount N
   expect player playing|paused|stopped|none | expect player current PATH
   expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)
   print WINDOW CONTROL | print store KEY NAME | print player | print log
+
+Windows and dialogs: main, jingles, hvr, tray, splash; jobedit (the job editor), datetime (its
+schedule dialog: pick datetime date1 "05 March 2010", pick datetime time1 08:00:00), tessarilcfg
+(the configuration window), about. The start-with-the-system entry is kept in the run's folder:
+autostart/tessaril.desktop on Linux (on Windows the Run value, in the run's own key).
 
 Transcript lines:
   box "TITLE" "TEXT" ICON BUTTONS -> ANSWER [(unanswered)]
