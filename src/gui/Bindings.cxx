@@ -1,16 +1,21 @@
 #include "gui/Bindings.hxx"
 
+#include "base/Time.hxx"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QColor>
+#include <QDateEdit>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPalette>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTimeEdit>
 
 #include <initializer_list>
 #include <optional>
@@ -178,6 +183,10 @@ public:
         }
         if (Changed(back_, control_.BackColour()))
             SetPaletteColour(widget_, QPalette::Base, *back_);
+        if (Changed(colour_, control_.TextColour()))
+            SetPaletteColour(widget_, QPalette::Text, *colour_);
+        if (Changed(max_length_, control_.MaxLength()))
+            widget_->setMaxLength(*max_length_ > 0 ? static_cast<int>(*max_length_) : 32767);
         presence_.Refresh(control_, widget_);
     }
 
@@ -186,7 +195,99 @@ private:
     QLineEdit* widget_;
     std::optional<std::string> text_;
     std::optional<Rgb> back_;
+    std::optional<Rgb> colour_;
+    std::optional<std::size_t> max_length_;
     Presence presence_;
+};
+
+QDate QtDate(const tessaril::Date& date)
+{
+    return {date.year, date.month, date.day};
+}
+
+// The pickers show their values in the words the program writes them in, whatever the
+// desktop's language.
+const QLocale kPickerLocale(QLocale::English, QLocale::UnitedKingdom);
+
+class DateBinding final : public Binding
+{
+public:
+    DateBinding(tessaril::DatePicker& control, QDateEdit* widget, Route route)
+        : control_(control), widget_(widget)
+    {
+        widget_->setLocale(kPickerLocale);
+        widget_->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
+        widget_->setCalendarPopup(true);
+        QObject::connect(widget_, &QDateEdit::dateChanged, widget_,
+                         [this, route](const QDate& date) {
+                             value_.reset();
+                             const tessaril::Date picked{date.year(), date.month(), date.day()};
+                             route.sink->Pick(route.window, route.control, FormatDate(picked));
+                         });
+    }
+    void Refresh() override
+    {
+        const QSignalBlocker quiet(widget_);
+        if (Changed(minimum_, control_.Minimum()))
+            widget_->setMinimumDate(QtDate(*minimum_));
+        if (Changed(value_, control_.Value()))
+            widget_->setDate(QtDate(*value_));
+        presence_.Refresh(control_, widget_);
+    }
+
+private:
+    tessaril::DatePicker& control_;
+    QDateEdit* widget_;
+    std::optional<tessaril::Date> minimum_;
+    std::optional<tessaril::Date> value_;
+    Presence presence_;
+};
+
+class TimeBinding final : public Binding
+{
+public:
+    TimeBinding(tessaril::TimePicker& control, QTimeEdit* widget, Route route)
+        : control_(control), widget_(widget)
+    {
+        widget_->setLocale(kPickerLocale);
+        widget_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        QObject::connect(
+            widget_, &QTimeEdit::timeChanged, widget_, [this, route](const QTime& time) {
+                value_.reset();
+                const TimeOfDay picked = TimeOfDay::Hms(time.hour(), time.minute(), time.second());
+                route.sink->Pick(route.window, route.control, FormatTime(picked));
+            });
+    }
+    void Refresh() override
+    {
+        if (Changed(value_, control_.Value())) {
+            const QSignalBlocker quiet(widget_);
+            widget_->setTime(QTime(value_->Hour(), value_->Minute(), value_->Second()));
+        }
+        presence_.Refresh(control_, widget_);
+    }
+
+private:
+    tessaril::TimePicker& control_;
+    QTimeEdit* widget_;
+    std::optional<TimeOfDay> value_;
+    Presence presence_;
+};
+
+class TitleBinding final : public Binding
+{
+public:
+    TitleBinding(Control& control, QWidget* window) : control_(control), window_(window) {}
+    void Refresh() override
+    {
+        if (Changed(title_, control_.Text()))
+            window_->setWindowTitle(Q(*title_));
+    }
+
+private:
+    Control& control_;
+    QWidget* window_;
+    std::optional<std::string> title_;
 };
 
 class ListBinding final : public Binding
@@ -403,6 +504,41 @@ void WindowBindings::Menu(std::string_view name, QAction* action)
         bindings_.push_back(std::move(binding));
     else
         action->setEnabled(false);
+}
+
+void WindowBindings::Date(std::string_view name, QDateEdit* widget)
+{
+    Keep(Make<DateBinding, tessaril::DatePicker>(state_, sink_, name, widget,
+                                                 {ControlKind::DatePicker}),
+         widget);
+}
+
+void WindowBindings::Time(std::string_view name, QTimeEdit* widget)
+{
+    Keep(Make<TimeBinding, tessaril::TimePicker>(state_, sink_, name, widget,
+                                                 {ControlKind::TimePicker}),
+         widget);
+}
+
+void WindowBindings::Title(std::string_view name, QWidget* window)
+{
+    if (Control* control = name.empty() ? nullptr : state_.Find(name))
+        bindings_.push_back(std::make_unique<TitleBinding>(*control, window));
+}
+
+void WindowBindings::Date(const Control& control, QDateEdit* widget)
+{
+    Date(NameOf(control), widget);
+}
+
+void WindowBindings::Time(const Control& control, QTimeEdit* widget)
+{
+    Time(NameOf(control), widget);
+}
+
+void WindowBindings::Title(const Control& control, QWidget* window)
+{
+    Title(NameOf(control), window);
 }
 
 void WindowBindings::Label(const Control& control, QLabel* widget, Colour colour)

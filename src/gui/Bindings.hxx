@@ -18,6 +18,8 @@
 
 class QAbstractButton;
 class QAction;
+class QDateEdit;
+class QTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -61,14 +63,24 @@ public:
     // and the tick then shown as the handler left it.
     void Toggle(std::string_view name, QAbstractButton* widget);
     void Toggle(const Control& control, QAbstractButton* widget);
-    // An entry box: text, red or white back, enabled, visible; what the user types is routed
-    // as Type at each change.
+    // An entry box: text, its colour and back colour (a refused entry turns red), the most
+    // characters the user may type, enabled, visible; what the user types is routed as Type at
+    // each change.
     void Entry(std::string_view name, QLineEdit* widget);
     void Entry(const Control& control, QLineEdit* widget);
     // A list: lines, selection and current line; the user's selection is routed as Select,
     // a double click as DoubleClick.
     void List(std::string_view name, QListWidget* widget);
     void List(const Control& control, QListWidget* widget);
+    // A date picker ("dd MMMM yyyy", from its earliest day on) and a time picker ("HH:mm:ss"):
+    // value, enabled, visible; what the user picks is routed as Pick.
+    void Date(std::string_view name, QDateEdit* widget);
+    void Date(const Control& control, QDateEdit* widget);
+    void Time(std::string_view name, QTimeEdit* widget);
+    void Time(const Control& control, QTimeEdit* widget);
+    // The window's caption from a state field of the window ("caption").
+    void Title(std::string_view name, QWidget* window);
+    void Title(const Control& control, QWidget* window);
     // A menu item: caption with its access key, shortcut, enabled, visible, checked; choosing
     // it is routed as Click.
     void Menu(std::string_view name, QAction* action);

@@ -1,6 +1,7 @@
 #include "gui/Layout.hxx"
 
 #include "gui/Twips.hxx"
+#include "windows/state/Controls.hxx"
 
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +13,16 @@ namespace tessaril::gui
 void Place(QWidget* widget, Twips at)
 {
     widget->setGeometry(PxRect(at.left, at.top, at.width, at.height));
+}
+
+Twips PlaceOf(const Control& control, Twips design)
+{
+    const ControlPlace& given = control.Place();
+    if (given == ControlPlace{})
+        return design;
+    if (given.width <= 0 || given.height <= 0)
+        return {given.left, given.top, design.width, design.height};
+    return {given.left, given.top, given.width, given.height};
 }
 
 QLabel* AddLabel(QWidget* parent, Twips at, Qt::Alignment align)

@@ -4,6 +4,11 @@
 #include <QFont>
 #include <Qt>
 
+namespace tessaril
+{
+class Control;
+}
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -21,6 +26,10 @@ struct Twips {
 };
 
 void Place(QWidget* widget, Twips at);
+
+// Where a control stands: the place its state gives it where the window's design fixes one
+// (a place without a size keeps the design's size), else the view's own design.
+Twips PlaceOf(const Control& control, Twips design);
 
 // A text line that clips what does not fit, as the designs' lines do.
 QLabel* AddLabel(QWidget* parent, Twips at, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);

@@ -63,11 +63,14 @@ MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const ch
     list_ = new QListWidget(client_);
     list_->setFont(DesignFont("Courier New", 9, true));
     list_->setUniformItemSizes(true);
-    Place(list_, kList);
+    Place(list_, PlaceOf(state.List1, kList));
     b.List(state.List1, list_);
 
-    b.Label(state.Label11, AddLabel(client_, {kRowLeft[0], kSwitchHeadingTop, 2500, 225}));
-    b.Label(state.Label9, AddLabel(client_, {kRowLeft[0], kNavigationHeadingTop, 2500, 225}));
+    b.Label(state.Label11,
+            AddLabel(client_, PlaceOf(state.Label11, {kRowLeft[0], kSwitchHeadingTop, 2500, 225})));
+    b.Label(
+        state.Label9,
+        AddLabel(client_, PlaceOf(state.Label9, {kRowLeft[0], kNavigationHeadingTop, 2500, 225})));
     const Control* switches[] = {&state.Command3, &state.Command4, &state.Command5};
     const Control* navigation[] = {&state.Command9, &state.Command10, &state.Command11};
     for (int i = 0; i < 3; ++i) {
@@ -78,7 +81,7 @@ MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const ch
     AddDivider(client_, kSwitchDivider);
     AddDivider(client_, kNavigationDivider);
 
-    b.Label(state.lbltimer, AddLabel(client_, kBanner));
+    b.Label(state.lbltimer, AddLabel(client_, PlaceOf(state.lbltimer, kBanner)));
     AddCommand(state.cancelshutdown, kCancel);
 
     lblwait_ =
@@ -94,24 +97,23 @@ MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const ch
     FollowGeometry(state.geometry, client_, kMenuWindowFrame);
 }
 
-QMenu* MainWindowView::AddMenu(const char* title, std::initializer_list<const Control*> items)
+void MainWindowView::AddMenus(const std::vector<Menu>& menus)
 {
     auto* window = static_cast<QMainWindow*>(Window());
-    QMenu* menu = window->menuBar()->addMenu(QString::fromUtf8(title));
-    for (const Control* item : items) {
-        if (item == nullptr) {
-            menu->addSeparator();
-            continue;
+    for (const Menu& m : menus) {
+        QMenu* menu = window->menuBar()->addMenu(QString::fromStdString(m.caption));
+        for (const MenuItem* item : m.items) {
+            if (item == nullptr)
+                menu->addSeparator();
+            else
+                Bindings().Menu(*item, menu->addAction(QString()));
         }
-        QAction* action = menu->addAction(QString());
-        Bindings().Menu(*item, action);
     }
-    return menu;
 }
 
-QPushButton* MainWindowView::AddCommand(const Control& button, Twips at)
+QPushButton* MainWindowView::AddCommand(const Control& button, Twips design)
 {
-    QPushButton* widget = AddButton(client_, at);
+    QPushButton* widget = AddButton(client_, PlaceOf(button, design));
     Bindings().Button(button, widget);
     return widget;
 }

@@ -7,9 +7,10 @@
 #include "gui/Layout.hxx"
 #include "gui/WindowView.hxx"
 #include "windows/state/MainWindowState.hxx"
+#include "windows/state/Menus.hxx"
 
-#include <initializer_list>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -34,9 +35,10 @@ protected:
     MainWindowState& Main() const { return state_; }
     QWidget* Client() const { return client_; }
 
-    // A menu of the menu bar and its items, in order; nullptr stands for a separator.
-    QMenu* AddMenu(const char* title, std::initializer_list<const Control*> items);
-    QPushButton* AddCommand(const Control& button, Twips at);
+    // The menus of the menu bar, as the state lays them out.
+    void AddMenus(const std::vector<Menu>& menus);
+    // A button at the place the state gives it, or else at the design's place here.
+    QPushButton* AddCommand(const Control& button, Twips design);
 
 private:
     MainWindowState& state_;

@@ -66,8 +66,11 @@ void QtFrontEnd::Attach(Application& app, QtEventLoop* loop)
         WindowState* state = app.FindWindow(maker.window);
         if (state == nullptr)
             continue;
-        views_.push_back(maker.make(ViewContext{app, *state, *this, owner}));
-        View* view = views_.back().get();
+        std::unique_ptr<View> made = maker.make(ViewContext{app, *state, *this, owner});
+        if (made == nullptr)
+            continue;
+        View* view = made.get();
+        views_.push_back(std::move(made));
         if (view->Name() == "main")
             owner = view->Widget();
         if (auto* splash = dynamic_cast<SplashView*>(view))
@@ -87,7 +90,9 @@ void QtFrontEnd::Detach()
     loop_ = nullptr;
     splash_ = nullptr;
     tray_ = nullptr;
-    views_.clear();
+    // The dialogs, built after the Jobs window, go before it.
+    while (!views_.empty())
+        views_.pop_back();
     app_ = nullptr;
 }
 

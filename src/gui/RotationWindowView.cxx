@@ -62,10 +62,15 @@ RotationWindowView::RotationWindowView(RotationWindowState& s, EventSink& sink)
     Place(cue, {kLeft + kWide + 75, kBoxRow, kRight - kLeft - kWide - 75, 285});
     b.Toggle(s.Check2, cue);
 
-    AddMenu("&File", {&s.load_list, &s.add_list, &s.save_list, &s.add_item, &s.edit_item,
-                      &s.delete_item, nullptr, &s.configure_item, nullptr, &s.quit_item});
-    AddMenu("&Window", {&s.about_item, &s.quicklists_item, &s.mnuviewlog, nullptr, &s.refresh_item,
-                        nullptr, &s.minimize_item});
+    // The menus as the design lays them out, until the window's state carries them.
+    AddMenus({
+        {"&File",
+         {&s.load_list, &s.add_list, &s.save_list, &s.add_item, &s.edit_item, &s.delete_item,
+          nullptr, &s.configure_item, nullptr, &s.quit_item}},
+        {"&Window",
+         {&s.about_item, &s.quicklists_item, &s.mnuviewlog, nullptr, &s.refresh_item, nullptr,
+          &s.minimize_item}},
+    });
 }
 
 } // namespace tessaril::gui

@@ -1,4 +1,5 @@
 // Every view of the program, by the name of its window.
+#include "gui/AboutBoxView.hxx"
 #include "gui/JobsWindowView.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/RotationWindowView.hxx"
@@ -7,6 +8,20 @@
 
 namespace tessaril::gui
 {
+
+namespace
+{
+
+// The view of a dialog's model, over the Jobs window; none when the window is not that model.
+template <class Model, class DialogView> std::unique_ptr<View> Dialog(const ViewContext& c)
+{
+    auto* model = dynamic_cast<Model*>(&c.state);
+    if (model == nullptr)
+        return nullptr;
+    return std::make_unique<DialogView>(*model, c.sink, c.owner);
+}
+
+} // namespace
 
 const std::vector<ViewMaker>& AllViews()
 {
@@ -32,6 +47,7 @@ const std::vector<ViewMaker>& AllViews()
          [](const ViewContext& c) {
              return std::make_unique<TrayView>(c.app.Windows().tray, c.sink);
          }},
+        {"about", [](const ViewContext& c) { return Dialog<AboutBox, AboutBoxView>(c); }},
     };
     return views;
 }

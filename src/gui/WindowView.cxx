@@ -49,6 +49,8 @@ WindowView::WindowView(WindowState& state, EventSink& sink, QWidget* window)
 
 WindowView::~WindowView()
 {
+    if (window_ == nullptr)
+        return;
     window_->removeEventFilter(events_.get());
     // Widgets going away must not be taken for the user's doing.
     for (QObject* child : window_->findChildren<QObject*>())

@@ -14,12 +14,13 @@
 #include "windows/state/WindowState.hxx"
 
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <string>
 
 class QObject;
-class QWidget;
 
 namespace tessaril::gui
 {
@@ -71,7 +72,8 @@ private:
 
     WindowState& state_;
     EventSink& sink_;
-    QWidget* window_;
+    // A dialog's window is its owner's child and may go with it.
+    QPointer<QWidget> window_;
     WindowBindings bindings_;
     std::unique_ptr<Events> events_;
 

@@ -327,6 +327,27 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(jobs.reset.Text()), QStringLiteral("reset"));
     }
 
+    // A dialog's view follows its model: F1 opens the About box, modal over the Jobs window
+    // while the scheduler goes on, and its OK closes it.
+    void TheAboutBoxOpensWithF1AndClosesWithOk()
+    {
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_));
+        QTest::keyClick(main_, Qt::Key_F1);
+        QWidget* about = program_->Window("about");
+        QVERIFY(about != nullptr && about->isVisible());
+        QCOMPARE(about->windowTitle(), QStringLiteral("About Tessaril"));
+        QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+        QVERIFY(ByText<QLabel>(about, QStringLiteral("Version 2.1.0")) != nullptr);
+
+        const long readings = program_->TheClock().Readings();
+        QVERIFY(WaitUntil([&] { return program_->TheClock().Readings() >= readings + 5; }));
+
+        QTest::mouseClick(ByText<QPushButton>(about, QStringLiteral("OK")), Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+        QVERIFY(!program_->App().FindWindow("about")->Shown());
+    }
+
     void TheNotificationMenuComesUpWhenAskedAndItsItemsAreRouted()
     {
         program_->App().Windows().tray.mnurest.SetText("&Restore Job Window");

@@ -327,6 +327,13 @@ const std::vector<Shot>& AllShots()
          }},
         {"main-file-menu.png", [](Shots& s) { return s.GrabMenu("main", 0); }},
         {"main-window-menu.png", [](Shots& s) { return s.GrabMenu("main", 1); }},
+        {"about.png",
+         [](Shots& s) {
+             s.App().Click("main", "&About Tessaril");
+             QImage image = s.Grab("about");
+             s.App().Click("about", "cmdok");
+             return image;
+         }},
         {"jingles.png",
          [](Shots& s) {
              s.ShowOnly("jingles");
