@@ -58,6 +58,7 @@ public:
         std::function<void()> on_end;
         // Each line the event log has written.
         std::function<void(const std::string& line)> on_log;
+        // The folder the program file lies in, without a trailing separator.
         std::function<std::string()> own_folder;
     };
 

@@ -13,12 +13,12 @@ namespace
 {
 
 // The view of a dialog's model, over the Jobs window; none when the window is not that model.
-template <class Model, class DialogView> std::unique_ptr<View> Dialog(const ViewContext& c)
+template <class Model, class ModelView> std::unique_ptr<View> Dialog(const ViewContext& c)
 {
     auto* model = dynamic_cast<Model*>(&c.state);
     if (model == nullptr)
         return nullptr;
-    return std::make_unique<DialogView>(*model, c.sink, c.owner);
+    return std::make_unique<ModelView>(*model, c.sink, c.owner);
 }
 
 } // namespace
