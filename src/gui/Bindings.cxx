@@ -46,10 +46,13 @@ template <class T> bool Changed(std::optional<T>& shown, const T& value)
     return true;
 }
 
+// A disabled control keeps the style's greyed look: an entry box that takes no typing must not
+// look like one that does.
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, Rgb colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, QtColour(colour));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, QtColour(colour));
     widget->setPalette(palette);
 }
 
@@ -447,6 +450,9 @@ std::unique_ptr<Binding> Make(WindowState& state, EventSink& sink, std::string_v
     C* control = name.empty() ? nullptr : As<C>(state.Find(name), kinds);
     if (control == nullptr)
         return nullptr;
+    // Known by the name of its control, as tests and tools look widgets up.
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     return std::make_unique<B>(*control, widget, Route{&sink, state.Name(), std::string(name)});
 }
 

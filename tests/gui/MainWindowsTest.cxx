@@ -28,6 +28,7 @@
 
 using namespace tessaril;
 using tessaril::testing::BoxAnswerer;
+using tessaril::testing::ByText;
 using tessaril::testing::GuiProgram;
 using tessaril::testing::WaitUntil;
 
@@ -38,25 +39,7 @@ constexpr Root LM = Root::LocalMachine;
 
 void ThreeJobsAndTwoJingles(Store& store)
 {
-    const DateTime now{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0};
-    const struct {
-        const char* name;
-        const char* date;
-        const char* time;
-    } jobs[] = {
-        {"Morning show", "d", "07:00:00"},
-        {"Noon news", "w  Friday", "12:00:00"},
-        {"Evening mix", "d", "19:30:00"},
-    };
-    long long n = 0;
-    for (const auto& job : jobs) {
-        JobRecord record = JobRecord::Fallbacks(++n, now);
-        record.jobname = job.name;
-        record.jobdate = job.date;
-        record.jobtime = job.time;
-        WriteJobRecord(store, n, record);
-    }
-    store.WriteValue(LM, keys::kJobs, keys::jobs::kJobno, std::to_string(n));
+    tessaril::testing::ThreeJobs(store);
     store.WriteValue(LM, keys::kJingles, keys::rotation::kJngno, "2");
     store.WriteValue(LM, keys::kJingles, "jng1", "/music/jingles/id1.mp3");
     store.WriteValue(LM, keys::kJingles, "jng2", "/music/jingles/id2.mp3");
@@ -76,14 +59,6 @@ QStringList Lines(const ListBox& list)
     for (const std::string& line : list.Lines())
         lines << QString::fromStdString(line);
     return lines;
-}
-
-template <class W> W* ByText(QWidget* window, const QString& text)
-{
-    for (W* widget : window->findChildren<W*>())
-        if (widget->text() == text)
-            return widget;
-    return nullptr;
 }
 
 QAction* MenuAction(QWidget* window, const QString& caption)
