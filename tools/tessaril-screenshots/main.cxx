@@ -39,9 +39,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -237,6 +240,12 @@ public:
     }
     VirtualTime& Time() { return time_; }
     void Run(double ms) { time_.Run(ms); }
+    // Settings at the root of the store, as the configuration window shows them.
+    void SetSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> values)
+    {
+        for (const auto& [name, value] : values)
+            store_->WriteValue(LM, keys::kTessaril, name, value);
+    }
 
     // The window drawn as it stands now, framed when it has a caption.
     QImage Grab(std::string_view window)
@@ -334,6 +343,80 @@ const std::vector<Shot>& AllShots()
              s.App().Click("about", "cmdok");
              return image;
          }},
+        // The news job in the editor, some of its tasks unticked, and its weekly schedule.
+        {"jobedit.png",
+         [](Shots& s) {
+             s.App().Select("main", "List1", {1});
+             s.App().Click("main", "Command7");
+             for (const char* box : {"washuffle", "warepeat", "hvr", "cuehvr", "shufhvr", "hvrint"})
+                 s.App().Click("jobedit", box);
+             s.App().Type("jobedit", "txtjingleint", "10");
+             return s.Grab("jobedit");
+         }},
+        {"datetime.png",
+         [](Shots& s) {
+             s.App().Click("jobedit", "cmddatetime");
+             QImage image = s.Grab("datetime");
+             s.App().Click("datetime", "cmdcancel");
+             s.App().Click("jobedit", "cmdcancel");
+             return image;
+         }},
+        // A new job: its fixed date in the date picker; then live feed ticked, which takes the
+        // other tasks away; then a file without its folder, refused and marked red.
+        {"datetime-date.png",
+         [](Shots& s) {
+             s.App().Click("main", "Command1");
+             s.App().Click("jobedit", "cmddatetime");
+             QImage image = s.Grab("datetime");
+             s.App().Click("datetime", "cmdcancel");
+             return image;
+         }},
+        {"jobedit-live.png",
+         [](Shots& s) {
+             s.App().Type("jobedit", "txtjobname", "Studio live");
+             s.App().Click("jobedit", "live");
+             s.App().Click("jobedit", "cuejob");
+             return s.Grab("jobedit");
+         }},
+        {"box-jobedit-refused.png",
+         [](Shots& s) {
+             s.App().Click("jobedit", "live");
+             s.App().Type("jobedit", "txtjobname", "Evening news");
+             for (const char* box : {"waclear", "jingles", "cuejng", "wafile"})
+                 s.App().Click("jobedit", box);
+             s.App().Type("jobedit", "txtwafile", "evening-news.mp3");
+             s.App().Click("jobedit", "cmdsave");
+             return s.LastBox();
+         }},
+        {"jobedit-refused.png",
+         [](Shots& s) {
+             QImage image = s.Grab("jobedit");
+             s.App().Click("jobedit", "cmdcancel");
+             return image;
+         }},
+        // The configuration as a station runs it; then a silence wait out of range, refused.
+        {"tessarilcfg.png",
+         [](Shots& s) {
+             s.SetSettings({{keys::root::kLogsongs, "yes"},
+                            {keys::root::kTrimlog, "512"},
+                            {keys::root::kAutoplay, "yes"},
+                            {keys::root::kSilencedet, "30"},
+                            {keys::root::kAutostart, "yes"}});
+             s.App().Click("main", "C&onfigure Tessaril");
+             return s.Grab("tessarilcfg");
+         }},
+        {"box-tessarilcfg-refused.png",
+         [](Shots& s) {
+             s.App().Type("tessarilcfg", "txtsilencedet", "4");
+             s.App().Click("tessarilcfg", "cmdsave");
+             return s.LastBox();
+         }},
+        {"tessarilcfg-refused.png",
+         [](Shots& s) {
+             QImage image = s.Grab("tessarilcfg");
+             s.App().Click("tessarilcfg", "cmdcancel");
+             return image;
+         }},
         {"jingles.png",
          [](Shots& s) {
              s.ShowOnly("jingles");
@@ -371,8 +454,10 @@ const std::vector<Shot>& AllShots()
              s.App().Select("main", "List1", {7});
              s.Boxes().Queue(BoxAnswer::Yes);
              s.Boxes().Queue(BoxAnswer::Yes);
+             const std::size_t before = s.Boxes().Pictures().size();
              s.App().Click("main", "Command6");
-             return s.Boxes().Pictures().size() >= 2 ? s.Boxes().Pictures().at(0) : QImage();
+             const auto& pictures = s.Boxes().Pictures();
+             return pictures.size() >= before + 2 ? pictures.at(before) : QImage();
          }},
         {"box-shutdown-warning.png", [](Shots& s) { return s.LastBox(); }},
         {"main-shutdown.png",
