@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QColor>
 #include <QDateEdit>
 #include <QKeySequence>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 
 #include <initializer_list>
@@ -231,14 +233,32 @@ public:
     void Refresh() override
     {
         const QSignalBlocker quiet(widget_);
-        if (Changed(minimum_, control_.Minimum()))
+        if (Changed(minimum_, control_.Minimum())) {
             widget_->setMinimumDate(QtDate(*minimum_));
+            GreyDaysBefore(QtDate(*minimum_));
+        }
         if (Changed(value_, control_.Value()))
             widget_->setDate(QtDate(*value_));
         presence_.Refresh(control_, widget_);
     }
 
 private:
+    // The calendar takes no click on a day before the earliest but draws it as any other:
+    // the days of the earliest day's month before it are drawn greyed, as the days it
+    // cannot offer.
+    void GreyDaysBefore(const QDate& earliest)
+    {
+        QCalendarWidget* calendar = widget_->calendarWidget();
+        if (calendar == nullptr)
+            return;
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat grey;
+        grey.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+        // The page of a month shows at most six weeks.
+        for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+            calendar->setDateTextFormat(day, grey);
+    }
+
     tessaril::DatePicker& control_;
     QDateEdit* widget_;
     std::optional<tessaril::Date> minimum_;

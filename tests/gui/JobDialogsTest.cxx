@@ -11,6 +11,7 @@
 #include "store/RootKeys.hxx"
 #include "windows/JobEditor.hxx"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -192,6 +193,14 @@ private Q_SLOTS:
         QCOMPARE(date->displayFormat(), QStringLiteral("dd MMMM yyyy"));
         QVERIFY(date->calendarPopup());
         QCOMPARE(date->minimumDate(), QDate::currentDate());
+        // Its calendar shows the days it does not offer greyed.
+        const QCalendarWidget* calendar = date->calendarWidget();
+        QVERIFY(calendar != nullptr);
+        const QColor greyed = calendar->palette().color(QPalette::Disabled, QPalette::Text);
+        QCOMPARE(calendar->dateTextFormat(QDate::currentDate().addDays(-1)).foreground().color(),
+                 greyed);
+        QVERIFY(!calendar->dateTextFormat(QDate::currentDate())
+                     .hasProperty(QTextFormat::ForegroundBrush));
         QCOMPARE(time->displayFormat(), QStringLiteral("HH:mm:ss"));
         QVERIFY(date->isVisible());
         QVERIFY(!placeholder->isVisible());
@@ -291,8 +300,11 @@ private Q_SLOTS:
         const MainWindows& w = program_->App().Windows();
         const long readings = program_->TheClock().Readings();
         const std::string second = w.jobs.lbltime.Text();
-        QVERIFY(WaitUntil([&] { return w.jobs.lbltime.Text() != second; }, 3000));
-        QVERIFY(program_->TheClock().Readings() >= readings + 5);
+        // A pass every 100 ms reads the clock, and the clock line moves on each second.
+        QVERIFY(WaitUntil([&] {
+            return program_->TheClock().Readings() >= readings + 5 &&
+                   w.jobs.lbltime.Text() != second;
+        }));
         QVERIFY(ByText<QLabel>(main_, Q(w.jobs.lbltime.Text())) != nullptr);
         QVERIFY(schedule->isVisible() && editor->isVisible());
     }

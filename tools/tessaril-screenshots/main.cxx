@@ -27,9 +27,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -285,6 +288,23 @@ public:
 
     QImage Splash() const { return splash_; }
 
+    // The calendar of a window's date picker, opened with F4 as from the keyboard.
+    QImage GrabCalendar(std::string_view window)
+    {
+        QWidget* widget = front_->WindowWidget(window);
+        auto* date = widget != nullptr ? widget->findChild<QDateEdit*>() : nullptr;
+        if (date == nullptr || date->calendarWidget() == nullptr)
+            return {};
+        front_->RefreshAll();
+        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(date, &f4);
+        QCoreApplication::processEvents();
+        QWidget* popup = date->calendarWidget()->window();
+        QImage image = popup->grab().toImage();
+        popup->hide();
+        return image;
+    }
+
     void ShowOnly(std::string_view window)
     {
         for (const char* name : {"main", "jingles", "hvr"})
@@ -367,7 +387,12 @@ const std::vector<Shot>& AllShots()
          [](Shots& s) {
              s.App().Click("main", "Command1");
              s.App().Click("jobedit", "cmddatetime");
-             QImage image = s.Grab("datetime");
+             return s.Grab("datetime");
+         }},
+        // Its calendar, opened as the user opens it, the days before today greyed.
+        {"datetime-calendar.png",
+         [](Shots& s) {
+             QImage image = s.GrabCalendar("datetime");
              s.App().Click("datetime", "cmdcancel");
              return image;
          }},
