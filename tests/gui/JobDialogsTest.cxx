@@ -144,6 +144,24 @@ private Q_SLOTS:
         QVERIFY(Named<QCheckBox>(editor, "washuffle")->isEnabled());
     }
 
+    // A click into the name field selects its whole text, so that typing replaces it; the
+    // jingle list's field takes what is typed into it key by key.
+    void TheFieldsSelectTheirTextAndTakeTyping()
+    {
+        QWidget* editor = OpenNewJob();
+        QVERIFY(editor != nullptr);
+        auto* name = Named<QLineEdit>(editor, "txtjobname");
+        Named<QCheckBox>(editor, "washuffle")->setFocus();
+        QTest::mouseClick(name, Qt::LeftButton, Qt::NoModifier, QPoint(5, name->height() / 2));
+        QVERIFY(WaitUntil([&] { return name->selectedText() == QStringLiteral("Job 4"); }));
+
+        ClickBox(Named<QCheckBox>(editor, "jnglist"));
+        auto* list = Named<QLineEdit>(editor, "txtjnglist");
+        QVERIFY(list->isEnabled());
+        TypeOver(list, QStringLiteral("/lists/morning.jls"));
+        QCOMPARE(list->text(), QStringLiteral("/lists/morning.jls"));
+    }
+
     // A refused field: the real box with the check's text and OK, the editor left open and the
     // field's text red.
     void SaveRefusesAnIntervalOutOfRangeAndMarksItRed()
