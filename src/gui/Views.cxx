@@ -1,7 +1,10 @@
 // Every view of the program, by the name of its window.
 #include "gui/AboutBoxView.hxx"
+#include "gui/EditFileView.hxx"
 #include "gui/JobsWindowView.hxx"
+#include "gui/LogViewerView.hxx"
 #include "gui/QtFrontEnd.hxx"
+#include "gui/QuickListsView.hxx"
 #include "gui/RotationWindowView.hxx"
 #include "gui/SplashView.hxx"
 #include "gui/TrayView.hxx"
@@ -19,6 +22,15 @@ template <class Model, class ModelView> std::unique_ptr<View> Dialog(const ViewC
     if (model == nullptr)
         return nullptr;
     return std::make_unique<ModelView>(*model, c.sink, c.owner);
+}
+
+// The view of a window of its own that is not modal: over no other window.
+template <class Model, class ModelView> std::unique_ptr<View> Window(const ViewContext& c)
+{
+    auto* model = dynamic_cast<Model*>(&c.state);
+    if (model == nullptr)
+        return nullptr;
+    return std::make_unique<ModelView>(*model, c.sink);
 }
 
 } // namespace
@@ -48,6 +60,10 @@ const std::vector<ViewMaker>& AllViews()
              return std::make_unique<TrayView>(c.app.Windows().tray, c.sink);
          }},
         {"about", [](const ViewContext& c) { return Dialog<AboutBox, AboutBoxView>(c); }},
+        {"editjnghvr",
+         [](const ViewContext& c) { return Dialog<EditFileWindow, EditFileView>(c); }},
+        {"qlist", [](const ViewContext& c) { return Window<QuickListsWindow, QuickListsView>(c); }},
+        {"viewlog", [](const ViewContext& c) { return Window<LogViewer, LogViewerView>(c); }},
     };
     return views;
 }
