@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -192,6 +193,8 @@ public:
             SetPaletteColour(widget_, QPalette::Text, *colour_);
         if (Changed(max_length_, control_.MaxLength()))
             widget_->setMaxLength(*max_length_ > 0 ? static_cast<int>(*max_length_) : 32767);
+        if (Changed(read_only_, control_.ReadOnly()))
+            widget_->setReadOnly(*read_only_);
         presence_.Refresh(control_, widget_);
     }
 
@@ -202,6 +205,47 @@ private:
     std::optional<Rgb> back_;
     std::optional<Rgb> colour_;
     std::optional<std::size_t> max_length_;
+    std::optional<bool> read_only_;
+    Presence presence_;
+};
+
+class TextBoxBinding final : public Binding
+{
+public:
+    TextBoxBinding(tessaril::EntryBox& control, QPlainTextEdit* widget, Route route)
+        : control_(control), widget_(widget)
+    {
+        QObject::connect(widget_, &QPlainTextEdit::textChanged, widget_, [this, route] {
+            // Only what the user typed: the program's own setting is done with signals off.
+            text_.reset();
+            route.sink->Type(route.window, route.control, widget_->toPlainText().toStdString());
+        });
+    }
+    void Refresh() override
+    {
+        if (Changed(text_, control_.Text())) {
+            const QString text = Q(*text_);
+            if (widget_->toPlainText() != text) {
+                const QSignalBlocker quiet(widget_);
+                widget_->setPlainText(text);
+            }
+        }
+        if (Changed(back_, control_.BackColour()))
+            SetPaletteColour(widget_, QPalette::Base, *back_);
+        if (Changed(colour_, control_.TextColour()))
+            SetPaletteColour(widget_, QPalette::Text, *colour_);
+        if (Changed(read_only_, control_.ReadOnly()))
+            widget_->setReadOnly(*read_only_);
+        presence_.Refresh(control_, widget_);
+    }
+
+private:
+    tessaril::EntryBox& control_;
+    QPlainTextEdit* widget_;
+    std::optional<std::string> text_;
+    std::optional<Rgb> back_;
+    std::optional<Rgb> colour_;
+    std::optional<bool> read_only_;
     Presence presence_;
 };
 
@@ -516,6 +560,13 @@ void WindowBindings::Entry(std::string_view name, QLineEdit* widget)
          widget);
 }
 
+void WindowBindings::TextBox(std::string_view name, QPlainTextEdit* widget)
+{
+    Keep(Make<TextBoxBinding, tessaril::EntryBox>(state_, sink_, name, widget,
+                                                  {ControlKind::EntryBox}),
+         widget);
+}
+
 void WindowBindings::List(std::string_view name, QListWidget* widget)
 {
     Keep(Make<ListBinding, tessaril::ListBox>(state_, sink_, name, widget, {ControlKind::List}),
@@ -585,6 +636,11 @@ void WindowBindings::Toggle(const Control& control, QAbstractButton* widget)
 void WindowBindings::Entry(const Control& control, QLineEdit* widget)
 {
     Entry(NameOf(control), widget);
+}
+
+void WindowBindings::TextBox(const Control& control, QPlainTextEdit* widget)
+{
+    TextBox(NameOf(control), widget);
 }
 
 void WindowBindings::List(const Control& control, QListWidget* widget)

@@ -2,8 +2,11 @@
 #include "gui/AboutBoxView.hxx"
 #include "gui/ConfigWindowView.hxx"
 #include "gui/JobEditorView.hxx"
+#include "gui/EditFileView.hxx"
 #include "gui/JobsWindowView.hxx"
+#include "gui/LogViewerView.hxx"
 #include "gui/QtFrontEnd.hxx"
+#include "gui/QuickListsView.hxx"
 #include "gui/RotationWindowView.hxx"
 #include "gui/ScheduleDialogView.hxx"
 #include "gui/SplashView.hxx"
@@ -35,6 +38,15 @@ std::unique_ptr<View> DialogOver(const ViewContext& c, const char* window)
                                                                       Qt::FindDirectChildrenOnly)
                                        : nullptr;
     return Dialog<Model, ModelView>({c.app, c.state, c.sink, over != nullptr ? over : c.owner});
+}
+
+// The view of a window of its own that is not modal: over no other window.
+template <class Model, class ModelView> std::unique_ptr<View> Window(const ViewContext& c)
+{
+    auto* model = dynamic_cast<Model*>(&c.state);
+    if (model == nullptr)
+        return nullptr;
+    return std::make_unique<ModelView>(*model, c.sink);
 }
 
 } // namespace
@@ -71,6 +83,10 @@ const std::vector<ViewMaker>& AllViews()
          }},
         {"tessarilcfg",
          [](const ViewContext& c) { return Dialog<ConfigWindow, ConfigWindowView>(c); }},
+        {"editjnghvr",
+         [](const ViewContext& c) { return Dialog<EditFileWindow, EditFileView>(c); }},
+        {"qlist", [](const ViewContext& c) { return Window<QuickListsWindow, QuickListsView>(c); }},
+        {"viewlog", [](const ViewContext& c) { return Window<LogViewer, LogViewerView>(c); }},
     };
     return views;
 }

@@ -4,6 +4,7 @@
 // on while a box is open; the windows stand where their states say and tell where the user
 // put them; the close box and Qt's own close are the handlers' to decide.
 #include "GuiHarness.hxx"
+#include "Widgets.hxx"
 
 #include "base/Text.hxx"
 #include "gui/Twips.hxx"
@@ -30,6 +31,8 @@ using namespace tessaril;
 using tessaril::testing::BoxAnswerer;
 using tessaril::testing::ByText;
 using tessaril::testing::GuiProgram;
+using tessaril::testing::Items;
+using tessaril::testing::MenuAction;
 using tessaril::testing::WaitUntil;
 
 namespace
@@ -45,28 +48,12 @@ void ThreeJobsAndTwoJingles(Store& store)
     store.WriteValue(LM, keys::kJingles, "jng2", "/music/jingles/id2.mp3");
 }
 
-QStringList Items(const QListWidget& list)
-{
-    QStringList items;
-    for (int i = 0; i < list.count(); ++i)
-        items << list.item(i)->text();
-    return items;
-}
-
 QStringList Lines(const ListBox& list)
 {
     QStringList lines;
     for (const std::string& line : list.Lines())
         lines << QString::fromStdString(line);
     return lines;
-}
-
-QAction* MenuAction(QWidget* window, const QString& caption)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == caption)
-            return action;
-    return nullptr;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "sim/VirtualTime.hxx"
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
+#include "store/QuickListKeys.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "store/SqliteStore.hxx"
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
@@ -114,12 +116,47 @@ void FillStation(Store& store, SimulatedPlayer& player)
     store.WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
     store.WriteValue(LM, keys::kJingles, keys::rotation::kShuffle, "yes");
 
+    // Playlists kept at hand, one with a path longer than a line shows whole.
+    const char* playlists[] = {
+        "/srv/radio/playlists/morning.m3u",
+        "/srv/radio/playlists/lunch.m3u",
+        "/srv/radio/playlists/archive/2009/autumn-evenings-long-mix.pls",
+        "/srv/radio/playlists/night.m3u",
+    };
+    long long p = 0;
+    for (const char* path : playlists)
+        store.WriteValue(LM, keys::kQuickLists,
+                         std::string(keys::quicklists::kLstPrefix) + std::to_string(++p), path);
+    store.WriteValue(LM, keys::kQuickLists, keys::quicklists::kLstno, std::to_string(p));
+
     const std::string song = folder + "music/morning-light.mp3";
     player.DeclareFile(song, 245, "Mirelda Sound", "Morning Light");
     player.DeclareFile(folder + "music/open-road.mp3", 198, "Anna Vale", "Open Road");
     player.UserAdd(song);
     player.UserAdd(folder + "music/open-road.mp3");
     player.UserPlay();
+}
+
+// The event log of the morning so far, as the program wrote it.
+void WriteMorningLog(const std::string& path)
+{
+    const char* lines[] = {
+        "05 March 2010 | 05:59:58 | OK Tessaril Startup",
+        "05 March 2010 | 06:00:00 | OK Jingle 1",
+        "05 March 2010 | 06:10:00 | OK Jingle 2",
+        "05 March 2010 | 06:25:00 | OK HVR Song 1",
+        "05 March 2010 | 07:00:00 | OK Morning show",
+        "05 March 2010 | 07:10:00 | OK Jingle 3",
+        "05 March 2010 | 07:20:00 | FAILED Jingle 4",
+        "05 March 2010 | 07:30:00 | OK Jingle 5",
+        "05 March 2010 | 07:50:00 | OK HVR Song 2",
+        "05 March 2010 | 09:00:00 | OK Mirelda Sound - Morning Light",
+        "05 March 2010 | 10:15:00 | OK HVR Song 3",
+        "05 March 2010 | 11:40:00 | OK Jingle 1",
+    };
+    std::ofstream log(path, std::ios::binary);
+    for (const char* line : lines)
+        log << line << "\r\n";
 }
 
 QImage Framed(const QPixmap& content, const QString& caption);
@@ -210,6 +247,7 @@ public:
         player_->SetEventLoop(&time_);
         player_->InstallProgramFile();
         FillStation(*store_, *player_);
+        WriteMorningLog(folder_ + "tessaril.log");
 
         gui::QtFrontEnd::Options options;
         options.own_folder = [this] { return folder_.substr(0, folder_.size() - 1); };
@@ -449,6 +487,23 @@ const std::vector<Shot>& AllShots()
              return s.Grab("jingles");
          }},
         {"jingles-file-menu.png", [](Shots& s) { return s.GrabMenu("jingles", 0); }},
+        {"jingles-window-menu.png", [](Shots& s) { return s.GrabMenu("jingles", 1); }},
+        // Lines 2 and 4 picked for deletion: the question, answered No.
+        {"box-delete-jingles.png",
+         [](Shots& s) {
+             s.App().Select("jingles", "List1", {1, 3});
+             s.App().Click("jingles", "Command2");
+             return s.LastBox();
+         }},
+        {"editjnghvr.png",
+         [](Shots& s) {
+             s.App().Select("jingles", "List1", {1});
+             s.App().Click("jingles", "Command7");
+             s.App().Type("editjnghvr", "Text2", "/srv/radio/jingles/morning-sweeper-2010.mp3");
+             QImage image = s.Grab("editjnghvr");
+             s.App().Click("editjnghvr", "Command3");
+             return image;
+         }},
         {"hvr.png",
          [](Shots& s) {
              s.ShowOnly("hvr");
@@ -456,11 +511,38 @@ const std::vector<Shot>& AllShots()
              return s.Grab("hvr");
          }},
         {"hvr-file-menu.png", [](Shots& s) { return s.GrabMenu("hvr", 0); }},
+        {"qlist.png",
+         [](Shots& s) {
+             s.App().Click("hvr", "Show Quic&kLists");
+             s.App().Select("qlist", "List1", {2});
+             return s.Grab("qlist");
+         }},
+        {"viewlog.png",
+         [](Shots& s) {
+             s.App().Click("qlist", "close");
+             s.App().Click("hvr", "&View log");
+             return s.Grab("viewlog");
+         }},
+        // Hidden in the notification area from the Jobs window; then from the Jingles window
+        // with the scheduler switched off from the menu. Each time brought back from the menu.
         {"tray-menu.png",
          [](Shots& s) {
-             s.App().Windows().tray.mnurest.SetText("&Restore Job Window");
+             s.App().Click("viewlog", "Command1");
+             s.App().Click("hvr", "Command9");
+             s.App().Click("main", "&Minimize to tray");
              QImage image = s.GrabTrayMenu();
-             s.App().Windows().tray.mnurest.SetText("Maximized");
+             s.App().Click("tray", "mnurest");
+             return image;
+         }},
+        {"tray-menu-disabled.png",
+         [](Shots& s) {
+             s.App().Click("main", "Command10");
+             s.App().Click("jingles", "&Minimize to tray");
+             s.App().Click("tray", "mnudis");
+             QImage image = s.GrabTrayMenu();
+             s.App().Click("tray", "mnudis");
+             s.App().Click("tray", "mnurest");
+             s.App().Click("jingles", "Command9");
              return image;
          }},
         // Noon: the news waits for the song on air to end, the notice lines over the next job.
