@@ -24,6 +24,8 @@ public:
     MenuItem delete_item{"&Delete job", "Del"};
     MenuItem export_item{"E&xport selected job(s) to file", "Ctrl+X"};
     MenuItem import_item{"Import job(s) from file", "Ctrl+I"};
+    // The Window menu's item that opens the rehearsal of the rest of today.
+    MenuItem rehearse_item{"Rehearse &today", "Ctrl+R"};
 
     // "&File" and "&Window", as the menu bar shows them.
     std::vector<Menu> menus;
