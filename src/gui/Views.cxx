@@ -2,6 +2,7 @@
 #include "gui/AboutBoxView.hxx"
 #include "gui/JobsWindowView.hxx"
 #include "gui/QtFrontEnd.hxx"
+#include "gui/RehearseWindowView.hxx"
 #include "gui/RotationWindowView.hxx"
 #include "gui/SplashView.hxx"
 #include "gui/TrayView.hxx"
@@ -48,6 +49,13 @@ const std::vector<ViewMaker>& AllViews()
              return std::make_unique<TrayView>(c.app.Windows().tray, c.sink);
          }},
         {"about", [](const ViewContext& c) { return Dialog<AboutBox, AboutBoxView>(c); }},
+        {"rehearse",
+         [](const ViewContext& c) -> std::unique_ptr<View> {
+             auto* model = dynamic_cast<RehearseWindow*>(&c.state);
+             if (model == nullptr)
+                 return nullptr;
+             return std::make_unique<RehearseWindowView>(*model, c.sink);
+         }},
     };
     return views;
 }

@@ -28,7 +28,9 @@
 
 using namespace tessaril;
 using tessaril::testing::BoxAnswerer;
+using tessaril::testing::ByText;
 using tessaril::testing::GuiProgram;
+using tessaril::testing::MenuAction;
 using tessaril::testing::WaitUntil;
 
 namespace
@@ -76,22 +78,6 @@ QStringList Lines(const ListBox& list)
     for (const std::string& line : list.Lines())
         lines << QString::fromStdString(line);
     return lines;
-}
-
-template <class W> W* ByText(QWidget* window, const QString& text)
-{
-    for (W* widget : window->findChildren<W*>())
-        if (widget->text() == text)
-            return widget;
-    return nullptr;
-}
-
-QAction* MenuAction(QWidget* window, const QString& caption)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == caption)
-            return action;
-    return nullptr;
 }
 
 } // namespace
