@@ -25,6 +25,7 @@
 #include "windows/LogViewer.hxx"
 #include "windows/MainNavigation.hxx"
 #include "windows/QuickListsWindow.hxx"
+#include "windows/RehearseWindow.hxx"
 #include "windows/RotationCommands.hxx"
 
 #include <fstream>
@@ -166,6 +167,7 @@ Application::Application(Ports ports, FrontEnd front_end)
     });
 
     BuildRoutes();
+    BuildRehearseWindow();
 }
 
 Application::~Application()
@@ -243,6 +245,7 @@ void Application::EndProgram()
     watchdogs_->timersilen().Stop();
     watchdogs_->timerstartwinamp().Stop();
     watchdogs_->tmrshutdown().Stop();
+    rehearse_->Cancel();
     if (front_end_.end_program)
         front_end_.end_program();
 }

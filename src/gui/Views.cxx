@@ -7,6 +7,7 @@
 #include "gui/LogViewerView.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QuickListsView.hxx"
+#include "gui/RehearseWindowView.hxx"
 #include "gui/RotationWindowView.hxx"
 #include "gui/ScheduleDialogView.hxx"
 #include "gui/SplashView.hxx"
@@ -87,6 +88,13 @@ const std::vector<ViewMaker>& AllViews()
          [](const ViewContext& c) { return Dialog<EditFileWindow, EditFileView>(c); }},
         {"qlist", [](const ViewContext& c) { return Window<QuickListsWindow, QuickListsView>(c); }},
         {"viewlog", [](const ViewContext& c) { return Window<LogViewer, LogViewerView>(c); }},
+        {"rehearse",
+         [](const ViewContext& c) -> std::unique_ptr<View> {
+             auto* model = dynamic_cast<RehearseWindow*>(&c.state);
+             if (model == nullptr)
+                 return nullptr;
+             return std::make_unique<RehearseWindowView>(*model, c.sink);
+         }},
     };
     return views;
 }

@@ -9,6 +9,7 @@
 #include "gui/QtEventLoop.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
+#include "gui/RehearsalThread.hxx"
 #include "platform/posix/SystemClock.hxx"
 #include "sim/InertSystem.hxx"
 #include "sim/SimulatedPlayer.hxx"
@@ -19,6 +20,7 @@
 #include "support/TempFolder.hxx"
 #include "Widgets.hxx"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,19 @@ public:
 private:
     SystemClock clock_;
     long readings_ = 0;
+};
+
+// The clock a rehearsal reads "now" from: the program's own, unless a test fixes the moment.
+class RehearsalClock final : public Clock
+{
+public:
+    explicit RehearsalClock(Clock& live) : live_(live) {}
+    DateTime Now() override { return fixed_ ? *fixed_ : live_.Now(); }
+    void Fix(const DateTime& when) { fixed_ = when; }
+
+private:
+    Clock& live_;
+    std::optional<DateTime> fixed_;
 };
 
 inline long long SteadyMs()
@@ -119,9 +135,15 @@ public:
         FrontEnd hooks = front_->Hooks();
         if (watch)
             watch(hooks);
-        app_ = std::make_unique<Application>(
-            Ports{*store_, clock_, loop_, *dialogs_, *player_, system_, launcher_, screen_},
-            std::move(hooks));
+        rehearsals_ = std::make_unique<gui::RehearsalThread>(rehearse::LiveSources{
+            *store_, rehearsal_clock_, [this] {
+                return rehearsal_player_ ? rehearsal_player_()
+                                         : rehearse::SimulatedPlayerSource(*player_);
+            }});
+        app_ = std::make_unique<Application>(Ports{*store_, clock_, loop_, *dialogs_, *player_,
+                                                   system_, launcher_, screen_, nullptr,
+                                                   rehearsals_.get()},
+                                             std::move(hooks));
         front_->Attach(*app_, &loop_);
         return true;
     }
@@ -131,11 +153,19 @@ public:
         if (front_)
             front_->Detach();
         app_.reset();
+        rehearsals_.reset();
         front_.reset();
     }
 
     Application& App() { return *app_; }
     gui::QtFrontEnd& Front() { return *front_; }
+    gui::RehearsalThread& Rehearsals() { return *rehearsals_; }
+    // Rehearsals start from that moment instead of now, and read the player from source.
+    void RehearseFrom(const DateTime& when) { rehearsal_clock_.Fix(when); }
+    void SetRehearsalPlayer(std::function<rehearse::PlayerSource()> source)
+    {
+        rehearsal_player_ = std::move(source);
+    }
     Store& TheStore() { return *store_; }
     SimulatedPlayer& Player() { return *player_; }
     QtEventLoop& Loop() { return loop_; }
@@ -154,6 +184,8 @@ private:
     TempFolder temp_;
     std::unique_ptr<SqliteStore> store_;
     CountingClock clock_;
+    RehearsalClock rehearsal_clock_{clock_};
+    std::function<rehearse::PlayerSource()> rehearsal_player_;
     QtEventLoop loop_;
     std::unique_ptr<SimulatedPlayer> player_;
     NoSystem system_;
@@ -161,9 +193,28 @@ private:
     QtScreen screen_;
     std::unique_ptr<gui::QtFrontEnd> front_;
     std::unique_ptr<QtDialogs> dialogs_;
+    std::unique_ptr<gui::RehearsalThread> rehearsals_;
     std::unique_ptr<Application> app_;
     int ends_ = 0;
 };
+
+// The first widget of that kind in window whose text is text; nullptr when there is none.
+template <class W> W* ByText(QWidget* window, const QString& text)
+{
+    for (W* widget : window->findChildren<W*>())
+        if (widget->text() == text)
+            return widget;
+    return nullptr;
+}
+
+// A menu item of window by its caption ("&View log"); nullptr when there is none.
+inline QAction* MenuAction(QWidget* window, const QString& caption)
+{
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == caption)
+            return action;
+    return nullptr;
+}
 
 // Processes events until done() holds or ms have passed; true when it held.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)

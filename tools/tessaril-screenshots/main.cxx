@@ -11,9 +11,11 @@
 // Run it under a display (xvfb-run, as the `screenshots` target does) or the offscreen
 // platform; exit 0 when every picture was written, 1 otherwise.
 #include "app/Application.hxx"
+#include "base/Text.hxx"
 #include "gui/QtDialogs.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
+#include "gui/RehearsalThread.hxx"
 #include "gui/TrayView.hxx"
 #include "gui/Twips.hxx"
 #include "sim/InertSystem.hxx"
@@ -25,12 +27,16 @@
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "windows/RehearseWindow.hxx"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -259,9 +265,12 @@ public:
             if (splash_.isNull() && app_ && app_->Windows().splash.picfill.Width() >= 4800)
                 splash_ = Grab("splash");
         };
-        app_ = std::make_unique<Application>(
-            Ports{*store_, time_, time_, dialogs_, *player_, system_, launcher_, screen_},
-            std::move(hooks));
+        rehearsals_ = std::make_unique<gui::RehearsalThread>(rehearse::LiveSources{
+            *store_, time_, [this] { return rehearse::SimulatedPlayerSource(*player_); }});
+        app_ =
+            std::make_unique<Application>(Ports{*store_, time_, time_, dialogs_, *player_, system_,
+                                                launcher_, screen_, nullptr, rehearsals_.get()},
+                                          std::move(hooks));
         front_->Attach(*app_, nullptr);
         return app_->Start() == StartupResult::Started;
     }
@@ -343,6 +352,35 @@ public:
         return image;
     }
 
+    // "Rehearse today", with the day come back from its worker. The rehearsal looks for the
+    // station's files on the disk, as the program does when it plays them: for the moment
+    // they are made real in the run's folder (the clock stands still meanwhile, so the
+    // program itself sees none of it), with one jingle left missing to be warned about.
+    RehearseWindow* OpenRehearsal()
+    {
+        MakeStationFilesReal();
+        auto* window = dynamic_cast<RehearseWindow*>(app_->FindWindow("rehearse"));
+        if (window == nullptr)
+            return nullptr;
+        app_->Click("main", "Rehearse &today");
+        QElapsedTimer waited;
+        waited.start();
+        while (window->Running() && waited.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window->Day() != nullptr ? window : nullptr;
+    }
+
+    void CloseRehearsal()
+    {
+        app_->Click("rehearse", "close");
+        for (const auto& [value, text] : replaced_)
+            store_->WriteValue(LM, value.first, value.second, text);
+        replaced_.clear();
+        for (const std::string& key : added_)
+            store_->DeleteKey(LM, key);
+        added_.clear();
+    }
+
     void ShowOnly(std::string_view window)
     {
         for (const char* name : {"main", "jingles", "hvr"})
@@ -351,6 +389,107 @@ public:
     }
 
 private:
+    void Replace(const std::string& key, const std::string& name, const std::string& text)
+    {
+        replaced_.emplace_back(std::pair{key, name}, store_->ReadValue(LM, key, name, ""));
+        store_->WriteValue(LM, key, name, text);
+    }
+
+    // A file of the station, made in the run's folder with what the player knows of it.
+    std::string RealFile(const std::string& path, const std::vector<std::string>& lines = {})
+    {
+        const std::string station = "/srv/radio/";
+        if (path.rfind(station, 0) != 0)
+            return path;
+        const std::string real = folder_ + "radio/" + path.substr(station.size());
+        QDir().mkpath(QFileInfo(QString::fromStdString(real)).absolutePath());
+        QFile file(QString::fromStdString(real));
+        if (file.open(QIODevice::WriteOnly))
+            for (const std::string& line : lines)
+                file.write((line + "\r\n").c_str());
+        return real;
+    }
+
+    void MakeStationFilesReal()
+    {
+        const std::string folder = "/srv/radio/";
+        const auto songs = [&](const char* name, int count, int seconds) {
+            std::vector<std::string> lines;
+            for (int i = 1; i <= count; ++i) {
+                const std::string song =
+                    RealFile(folder + "music/" + name + "-" + std::to_string(i) + ".mp3");
+                player_->DeclareFile(song, seconds + 7 * i, "Various", name);
+                lines.push_back(song);
+            }
+            return lines;
+        };
+        const std::vector<std::string> lunch = songs("lunch", 16, 210);
+        const std::vector<std::string> night = songs("night", 20, 240);
+        for (long long n = 1; n <= JobCount(*store_); ++n) {
+            const std::string key = keys::JobKey(n);
+            const std::string path = store_->ReadValue(LM, key, keys::job::kWafile, "0");
+            const bool playlist = path.ends_with(".m3u");
+            const std::string real =
+                RealFile(path, playlist ? (path.find("lunch") != std::string::npos ? lunch : night)
+                                        : std::vector<std::string>{});
+            if (real == path)
+                continue;
+            Replace(key, std::string(keys::job::kWafile), real);
+            player_->DeclareFile(real, 300, "Radio Mirelda",
+                                 store_->ReadValue(LM, key, keys::job::kJobname, ""));
+        }
+        const auto list = [&](std::string_view key, std::string_view count, std::string_view prefix,
+                              double seconds, const char* artist) {
+            const long long items = LeadingInteger(store_->ReadValue(LM, key, count, "0"));
+            for (long long i = 1; i <= items; ++i) {
+                const std::string name = std::string(prefix) + std::to_string(i);
+                const std::string path = store_->ReadValue(LM, key, name, "");
+                const std::string real = RealFile(path);
+                Replace(std::string(key), name, real);
+                player_->DeclareFile(real, seconds, artist, path.substr(path.rfind('/') + 1));
+            }
+            return items;
+        };
+        const long long jingles = list(keys::kJingles, keys::rotation::kJngno,
+                                       keys::rotation::kJngPrefix, 12, "Radio Mirelda");
+        list(keys::kHVRSongs, keys::rotation::kSongno, keys::rotation::kSongPrefix, 215,
+             "The Hits");
+        // An evening live show, and music after it; the silence detector on.
+        const DateTime today{{2010, 3, 5}, TimeOfDay::Hms(11, 59, 0), 0};
+        const long long jobs = JobCount(*store_);
+        const struct {
+            const char* name;
+            const char* time;
+            bool live;
+            std::string file;
+        } evening[] = {
+            {"Evening live show", "18:00:00", true, "line://title=Evening_Live_Show"},
+            {"After the show", "19:00:00", false, RealFile(folder + "playlists/lunch.m3u", lunch)},
+            // A slip of the hand: the same second as the job before it.
+            {"Evening news", "19:00:00", false, RealFile(folder + "news/evening-news.mp3")},
+        };
+        long long n = jobs;
+        for (const auto& job : evening) {
+            JobRecord record = JobRecord::Fallbacks(++n, today);
+            record.jobname = job.name;
+            record.jobdate = "d";
+            record.jobtime = job.time;
+            record.live = job.live ? "on" : "off";
+            record.wafile = job.file;
+            record.cuejob = "off";
+            WriteJobRecord(*store_, n, record);
+            added_.push_back(keys::JobKey(n));
+        }
+        Replace(std::string(keys::kJobs), std::string(keys::jobs::kJobno), std::to_string(n));
+        Replace(std::string(keys::kTessaril), std::string(keys::root::kSilencedet), "20");
+        // One the station deleted from the disk but not from the list.
+        Replace(std::string(keys::kJingles),
+                std::string(keys::rotation::kJngPrefix) + std::to_string(jingles + 1),
+                folder + "jingles/old-promo.mp3");
+        Replace(std::string(keys::kJingles), std::string(keys::rotation::kJngno),
+                std::to_string(jingles + 1));
+    }
+
     QImage GrabPopUp(QMenu* menu, QPoint at)
     {
         front_->RefreshAll();
@@ -371,8 +510,12 @@ private:
     NoLauncher launcher_;
     QtScreen screen_;
     std::unique_ptr<gui::QtFrontEnd> front_;
+    std::unique_ptr<gui::RehearsalThread> rehearsals_;
     std::unique_ptr<Application> app_;
     QImage splash_;
+    // Store values changed for the rehearsal's picture, with what they held.
+    std::vector<std::pair<std::pair<std::string, std::string>, std::string>> replaced_;
+    std::vector<std::string> added_;
 };
 
 struct Shot {
@@ -543,6 +686,21 @@ const std::vector<Shot>& AllShots()
              s.App().Click("tray", "mnudis");
              s.App().Click("tray", "mnurest");
              s.App().Click("jingles", "Command9");
+             return image;
+         }},
+        // The rest of the day from just before noon, all of it, then two hours of it.
+        {"rehearse.png",
+         [](Shots& s) {
+             if (s.OpenRehearsal() == nullptr)
+                 return QImage();
+             return s.Grab("rehearse");
+         }},
+        {"rehearse-zoomed.png",
+         [](Shots& s) {
+             s.App().Select("rehearse", "cbozoom", {4});
+             s.App().Pick("rehearse", "viewstart", "17:45:00");
+             QImage image = s.Grab("rehearse");
+             s.CloseRehearsal();
              return image;
          }},
         // Noon: the news waits for the song on air to end, the notice lines over the next job.

@@ -35,14 +35,17 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Register("timersilen", timersilen);
     Register("timerstartwinamp", timerstartwinamp);
     Register("tmrshutdown", tmrshutdown);
-    for (MenuItem* item : {&new_item, &edit_item, &delete_item, &export_item, &import_item})
+    for (MenuItem* item :
+         {&new_item, &edit_item, &delete_item, &export_item, &import_item, &rehearse_item})
         Register(item->Text(), *item);
 
     menus = {
         {"&File",
          {&new_item, &edit_item, &delete_item, nullptr, &export_item, &import_item, nullptr,
           &configure_item, nullptr, &quit_item}},
-        WindowMenu(),
+        {"&Window",
+         {&about_item, &quicklists_item, &mnuviewlog, &rehearse_item, nullptr, &refresh_item,
+          nullptr, &minimize_item}},
     };
 
     // The job commands' places, in twips.
