@@ -198,24 +198,6 @@ private:
     int ends_ = 0;
 };
 
-// The first widget of that kind in window whose text is text; nullptr when there is none.
-template <class W> W* ByText(QWidget* window, const QString& text)
-{
-    for (W* widget : window->findChildren<W*>())
-        if (widget->text() == text)
-            return widget;
-    return nullptr;
-}
-
-// A menu item of window by its caption ("&View log"); nullptr when there is none.
-inline QAction* MenuAction(QWidget* window, const QString& caption)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == caption)
-            return action;
-    return nullptr;
-}
-
 // Processes events until done() holds or ms have passed; true when it held.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
 {
