@@ -85,11 +85,13 @@ protected:
     fs::path Out() const { return home_ / "out.txt"; }
     fs::path Err() const { return home_ / "err.txt"; }
 
-    // Starts the program with only this home, its output in two files.
-    void Spawn()
+    // Starts the program with only this home, its output in two files (out, err: the first
+    // start's files unless given), and arguments.
+    pid_t Start(const std::vector<std::string>& args = {}, const fs::path& out = {},
+                const fs::path& err = {})
     {
-        std::vector<std::string> env{"HOME=" + home_.string(),
-                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
+        std::vector<std::string> env{"HOME=" + home_.string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                     "XDG_RUNTIME_DIR=" + home_.string()};
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
         std::vector<char*> envp;
@@ -97,34 +99,52 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string program = TESSARIL_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
 
+        const fs::path out_file = out.empty() ? Out() : out;
+        const fs::path err_file = err.empty() ? Err() : err;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Out().c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Err().c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
         const int error =
-            ::posix_spawn(&child_, program.c_str(), &actions, nullptr, argv, envp.data());
+            ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(error, 0) << program;
+        EXPECT_EQ(error, 0) << program;
+        return error == 0 ? pid : -1;
+    }
+    void Spawn() { ASSERT_GT(child_ = Start(), 0); }
+
+    // The exit status of pid, or -1 when it did not end in time (it is then killed).
+    static int WaitForExitOf(pid_t pid, std::chrono::seconds bound)
+    {
+        const auto until = Clock::now() + bound;
+        while (Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
     }
 
     // The exit status, or -1 when the program did not end in time (it is then killed).
     int WaitForExit(std::chrono::seconds bound)
     {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        const int status = WaitForExitOf(child_, bound);
+        child_ = -1;
+        return status;
     }
 
     // True once the program's output holds that line.
@@ -195,7 +215,7 @@ TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
     EXPECT_NE(ReadAll(Out()).find("exit\n"), std::string::npos) << ReadAll(Out());
 }
 
-TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
+TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndEndsOnASignalAsClosingDoes)
 {
     if (!MpdInstalled())
         GTEST_SKIP() << "no mpd on PATH";
@@ -217,14 +237,44 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
 
         const std::string out = ReadAll(Out());
         EXPECT_NE(out.find("splash Found MPD version 2.05\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos,
-                  c.launches)
+        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos, c.launches)
             << out;
         EXPECT_NE(out.find("show main\n"), std::string::npos) << out;
         EXPECT_NE(out.find("stopped by signal"), std::string::npos) << out;
-        EXPECT_NE(LastLogLine().find(" | OK Tessaril Startup"), std::string::npos) << LastLogLine();
+        // Ended as closing the Jobs window ends it.
+        EXPECT_NE(out.find("| OK Tessaril Startup\n"), std::string::npos) << out;
+        EXPECT_NE(LastLogLine().find(" | OK Tessaril Exit"), std::string::npos) << LastLogLine();
+        EXPECT_NE(out.find("exit\n"), std::string::npos) << out;
         EXPECT_TRUE(fs::exists(home_ / ".config/tessaril/store.db"));
     }
+}
+
+TEST_F(HeadlessProgramTest, ASecondStartForTheSameStoreIsRefusedUntilTheFirstIsGone)
+{
+    if (!MpdInstalled())
+        GTEST_SKIP() << "no mpd on PATH";
+    Spawn();
+    ASSERT_TRUE(WaitForOutput("show main", std::chrono::seconds(30)))
+        << ReadAll(Out()) << ReadAll(Err());
+    const std::string log_before = ReadAll(PlayerFolder() / "tessaril.log");
+
+    const fs::path out2 = home_ / "out2.txt";
+    const fs::path err2 = home_ / "err2.txt";
+    const pid_t second = Start({}, out2, err2);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExitOf(second, std::chrono::seconds(20)), 1) << ReadAll(out2);
+    EXPECT_NE(ReadAll(err2).find("tessaril: Tessaril is already running."), std::string::npos)
+        << ReadAll(err2);
+    // It ended before it opened the store or asked the player anything.
+    EXPECT_EQ(ReadAll(out2), "");
+    EXPECT_EQ(ReadAll(PlayerFolder() / "tessaril.log"), log_before);
+
+    // A killed program leaves no lock behind: the next start runs.
+    ASSERT_EQ(::kill(child_, SIGKILL), 0);
+    ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 128 + SIGKILL);
+    Spawn();
+    EXPECT_TRUE(WaitForOutput("hide splash", std::chrono::seconds(30)))
+        << ReadAll(Out()) << ReadAll(Err());
 }
 
 } // namespace
