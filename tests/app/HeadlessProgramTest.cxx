@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/Processes.hxx"
 #include "support/TempFolder.hxx"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessaril
 {
@@ -30,37 +27,12 @@ namespace
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ProcessGone;
+using testing::ReadAll;
 
 bool MpdInstalled()
 {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "mpd";
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-bool ProcessGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    // Not our child: once it has ended it may linger as a zombie until init reaps it.
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+    return testing::OnPath("mpd");
 }
 
 class HeadlessProgramTest : public ::testing::Test
@@ -94,33 +66,11 @@ protected:
                                      "XDG_RUNTIME_DIR=" + home_.string()};
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = TESSARIL_PROGRAM;
-        std::vector<std::string> words{program};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-
-        const fs::path out_file = out.empty() ? Out() : out;
-        const fs::path err_file = err.empty() ? Err() : err;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const int error =
-            ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << program;
-        return error == 0 ? pid : -1;
+        const pid_t pid = testing::SpawnProcess(TESSARIL_PROGRAM, args, std::move(env),
+                                                out.empty() ? Out() : out,
+                                                err.empty() ? Err() : err);
+        EXPECT_GT(pid, 0);
+        return pid;
     }
     void Spawn() { ASSERT_GT(child_ = Start(), 0); }
 
