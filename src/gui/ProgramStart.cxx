@@ -1,5 +1,7 @@
 #include "gui/ProgramStart.hxx"
 
+#include "app/SecondStart.hxx"
+#include "gui/InstanceMeeting.hxx"
 #include "gui/ProgramIcon.hxx"
 
 #include <QApplication>
@@ -28,6 +30,9 @@ Without a display, run the headless program tessaril instead.
 
 namespace
 {
+
+// How long a second start waits for the running program's answer.
+constexpr int kSecondStartBoundMs = 5000;
 
 // The options QGuiApplication and QApplication take from every program's command line, and
 // whether the next argument is their value. Qt reads them with one dash or two, and those with
@@ -128,6 +133,28 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv)
     // open: only the program's own quit and close end it.
     QApplication::setQuitOnLastWindowClosed(false);
     return qt;
+}
+
+void ProgramBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QStringLiteral("Tessaril"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int EndSecondStart(const QString& meeting_point, const std::string& store)
+{
+    const QString already =
+        QString::fromUtf8(kAlreadyRunning.data(), static_cast<qsizetype>(kAlreadyRunning.size()));
+    if (AskToShow(meeting_point, kSecondStartBoundMs)) {
+        std::cout << "tessaril2: " << already.toStdString()
+                  << " Its window has been brought to the front." << std::endl;
+        return 0;
+    }
+    std::cerr << "tessaril2: " << already.toStdString() << " It runs for the store " << store
+              << " and cannot be asked to show its window." << std::endl;
+    ProgramBox(QMessageBox::Information, already);
+    return 1;
 }
 
 } // namespace tessaril::gui

@@ -5,11 +5,15 @@
 
 #include "base/CommandLine.hxx"
 
+#include <QMessageBox>
+
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QApplication;
+class QString;
 
 namespace tessaril::gui
 {
@@ -26,5 +30,15 @@ std::optional<int> ReadCommandLine(int argc, char** argv, std::ostream& out, std
 // one line that points to the headless program and ends the process with status 1. argc must
 // outlive the application.
 std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv);
+
+// A message box of the program's own, before any of its windows exists: plain text, OK.
+void ProgramBox(QMessageBox::Icon icon, const QString& text);
+
+// A start that found its store held by another program asks that one, at its meeting point,
+// to bring its window forward, and ends. Where it cannot be asked (a program without windows,
+// or one that does not answer within a few seconds), a box says that Tessaril is already
+// running. store names the store in the line on standard error. The exit status: 0 when the
+// window came forward, 1 otherwise.
+int EndSecondStart(const QString& meeting_point, const std::string& store);
 
 } // namespace tessaril::gui

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <iostream>
@@ -26,7 +27,10 @@ QtFrontEnd::Options FrontEndOptions()
         if (!line.empty())
             std::cout << "log " << line << std::endl;
     };
-    options.own_folder = [] { return QCoreApplication::applicationDirPath().toStdString(); };
+    // In the platform's own spelling: the folder goes into the start-with-the-system entry.
+    options.own_folder = [] {
+        return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+    };
     return options;
 }
 

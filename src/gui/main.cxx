@@ -12,7 +12,6 @@
 // Without a display it says so in one line and points to the headless program. A store that
 // exists but cannot be opened is reported and left as it is.
 #include "app/posix/InstanceClaims.hxx"
-#include "gui/InstanceMeeting.hxx"
 #include "gui/ProgramStart.hxx"
 #include "gui/WindowedProgram.hxx"
 #include "platform/posix/PosixLauncher.hxx"
@@ -39,16 +38,6 @@ namespace
 {
 
 using namespace tessaril;
-
-// How long a second start waits for the running program's answer.
-constexpr int kMeetingBoundMs = 5000;
-
-void Box(QMessageBox::Icon icon, const QString& text)
-{
-    QMessageBox box(icon, QStringLiteral("Tessaril"), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
 
 // Makes the player's folder when it is missing, each new level for its owner alone, as the
 // player's own setup makes it: the event log lives there, and a first start that fails before
@@ -111,19 +100,8 @@ int main(int argc, char** argv)
     const std::string store_path = DefaultStorePath();
     const InstanceClaim store_claim = ClaimStore(store_path);
     const QString meeting_point = QString::fromStdString(store_claim.place);
-    if (store_claim.taken_elsewhere) {
-        if (gui::AskToShow(meeting_point, kMeetingBoundMs)) {
-            std::cout << "tessaril2: " << kAlreadyRunning
-                      << " Its window has been brought to the front." << std::endl;
-            return 0;
-        }
-        std::cerr << "tessaril2: " << kAlreadyRunning << " It runs for the store " << store_path
-                  << " and cannot be asked to show its window." << std::endl;
-        Box(QMessageBox::Information,
-            QString::fromUtf8(kAlreadyRunning.data(),
-                              static_cast<qsizetype>(kAlreadyRunning.size())));
-        return 1;
-    }
+    if (store_claim.taken_elsewhere)
+        return gui::EndSecondStart(meeting_point, store_path);
     if (!store_claim.lock)
         std::cerr << "tessaril2: warning: running without the one-instance lock: "
                   << store_claim.error << std::endl;
@@ -132,8 +110,9 @@ int main(int argc, char** argv)
     if (!opened) {
         // Never replaced or repaired here: the file may hold a station's whole setup.
         std::cerr << "tessaril2: cannot open the settings store: " << opened.error << std::endl;
-        Box(QMessageBox::Critical, QStringLiteral("Tessaril cannot open its settings store.\n\n%1")
-                                       .arg(QString::fromStdString(opened.error)));
+        gui::ProgramBox(QMessageBox::Critical,
+                        QStringLiteral("Tessaril cannot open its settings store.\n\n%1")
+                            .arg(QString::fromStdString(opened.error)));
         return 1;
     }
     SqliteStore& store = *opened.store;
@@ -142,7 +121,7 @@ int main(int argc, char** argv)
     if (player_claim.taken_elsewhere) {
         const std::string message = PlayerTakenMessage(player_claim.place);
         std::cerr << "tessaril2: " << message << std::endl;
-        Box(QMessageBox::Critical, QString::fromStdString(message));
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
         return 1;
     }
     if (!player_claim.lock)

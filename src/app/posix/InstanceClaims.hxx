@@ -9,6 +9,7 @@
 // next start.
 #pragma once
 
+#include "app/SecondStart.hxx"
 #include "platform/posix/InstanceLock.hxx"
 #include "store/Store.hxx"
 
@@ -18,10 +19,6 @@
 
 namespace tessaril
 {
-
-// What a second start for the same store is told where the running program cannot be asked
-// to show its window.
-inline constexpr std::string_view kAlreadyRunning = "Tessaril is already running.";
 
 struct InstanceClaim {
     // Held when taken; nullptr otherwise.
