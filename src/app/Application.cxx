@@ -149,7 +149,8 @@ Application::Application(Ports ports, FrontEnd front_end)
     navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
     quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
     log_viewer_ = std::make_unique<LogViewer>(
-        store, dialogs, ports_.system, windows_, [this] { return LogPath(); }, player_folder);
+        store, dialogs, ports_.system, windows_, player.Names(), [this] { return LogPath(); },
+        player_folder);
     for (WindowModel* model : std::initializer_list<WindowModel*>{
              edit_file_.get(), quicklists_.get(), log_viewer_.get()})
         RegisterModel(*model);

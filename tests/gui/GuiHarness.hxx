@@ -12,6 +12,8 @@
 #include "platform/posix/SystemClock.hxx"
 #include "sim/InertSystem.hxx"
 #include "sim/SimulatedPlayer.hxx"
+#include "store/JobKeys.hxx"
+#include "store/JobTable.hxx"
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
 #include "support/TempFolder.hxx"
@@ -25,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,45 @@ inline long long SteadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A job as a fixture writes it: every other value as the table falls back to.
+struct FixtureJob {
+    const char* name;
+    const char* date;
+    const char* time;
+};
+
+// The jobs numbered from 1, and jobno.
+inline void WriteJobs(Store& store, std::initializer_list<FixtureJob> jobs)
+{
+    const DateTime now{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0};
+    long long n = 0;
+    for (const FixtureJob& job : jobs) {
+        JobRecord record = JobRecord::Fallbacks(++n, now);
+        record.jobname = job.name;
+        record.jobdate = job.date;
+        record.jobtime = job.time;
+        WriteJobRecord(store, n, record);
+    }
+    store.WriteValue(Root::LocalMachine, keys::kJobs, keys::jobs::kJobno, std::to_string(n));
+}
+
+// The day most tests start from: two daily jobs and a weekly one.
+inline void ThreeJobs(Store& store)
+{
+    WriteJobs(store, {{"Morning show", "d", "07:00:00"},
+                      {"Noon news", "w  Friday", "12:00:00"},
+                      {"Evening mix", "d", "19:30:00"}});
+}
+
+// The first widget of that kind in window with that text (a caption, access key included).
+template <class W> W* ByText(QWidget* window, const QString& text)
+{
+    for (W* widget : window->findChildren<W*>())
+        if (widget->text() == text)
+            return widget;
+    return nullptr;
 }
 
 class GuiProgram

@@ -22,15 +22,19 @@
 #include "sim/VirtualTime.hxx"
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
+#include "store/QuickListKeys.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "store/SqliteStore.hxx"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,11 +43,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -110,12 +117,47 @@ void FillStation(Store& store, SimulatedPlayer& player)
     store.WriteValue(LM, keys::kHVRSongs, keys::rotation::kInterval, "1500");
     store.WriteValue(LM, keys::kJingles, keys::rotation::kShuffle, "yes");
 
+    // Playlists kept at hand, one with a path longer than a line shows whole.
+    const char* playlists[] = {
+        "/srv/radio/playlists/morning.m3u",
+        "/srv/radio/playlists/lunch.m3u",
+        "/srv/radio/playlists/archive/2009/autumn-evenings-long-mix.pls",
+        "/srv/radio/playlists/night.m3u",
+    };
+    long long p = 0;
+    for (const char* path : playlists)
+        store.WriteValue(LM, keys::kQuickLists,
+                         std::string(keys::quicklists::kLstPrefix) + std::to_string(++p), path);
+    store.WriteValue(LM, keys::kQuickLists, keys::quicklists::kLstno, std::to_string(p));
+
     const std::string song = folder + "music/morning-light.mp3";
     player.DeclareFile(song, 245, "Mirelda Sound", "Morning Light");
     player.DeclareFile(folder + "music/open-road.mp3", 198, "Anna Vale", "Open Road");
     player.UserAdd(song);
     player.UserAdd(folder + "music/open-road.mp3");
     player.UserPlay();
+}
+
+// The event log of the morning so far, as the program wrote it.
+void WriteMorningLog(const std::string& path)
+{
+    const char* lines[] = {
+        "05 March 2010 | 05:59:58 | OK Tessaril Startup",
+        "05 March 2010 | 06:00:00 | OK Jingle 1",
+        "05 March 2010 | 06:10:00 | OK Jingle 2",
+        "05 March 2010 | 06:25:00 | OK HVR Song 1",
+        "05 March 2010 | 07:00:00 | OK Morning show",
+        "05 March 2010 | 07:10:00 | OK Jingle 3",
+        "05 March 2010 | 07:20:00 | FAILED Jingle 4",
+        "05 March 2010 | 07:30:00 | OK Jingle 5",
+        "05 March 2010 | 07:50:00 | OK HVR Song 2",
+        "05 March 2010 | 09:00:00 | OK Mirelda Sound - Morning Light",
+        "05 March 2010 | 10:15:00 | OK HVR Song 3",
+        "05 March 2010 | 11:40:00 | OK Jingle 1",
+    };
+    std::ofstream log(path, std::ios::binary);
+    for (const char* line : lines)
+        log << line << "\r\n";
 }
 
 QImage Framed(const QPixmap& content, const QString& caption);
@@ -206,6 +248,7 @@ public:
         player_->SetEventLoop(&time_);
         player_->InstallProgramFile();
         FillStation(*store_, *player_);
+        WriteMorningLog(folder_ + "tessaril.log");
 
         gui::QtFrontEnd::Options options;
         options.own_folder = [this] { return folder_.substr(0, folder_.size() - 1); };
@@ -239,6 +282,12 @@ public:
     }
     VirtualTime& Time() { return time_; }
     void Run(double ms) { time_.Run(ms); }
+    // Settings at the root of the store, as the configuration window shows them.
+    void SetSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> values)
+    {
+        for (const auto& [name, value] : values)
+            store_->WriteValue(LM, keys::kTessaril, name, value);
+    }
 
     // The window drawn as it stands now, framed when it has a caption.
     QImage Grab(std::string_view window)
@@ -277,6 +326,23 @@ public:
     }
 
     QImage Splash() const { return splash_; }
+
+    // The calendar of a window's date picker, opened with F4 as from the keyboard.
+    QImage GrabCalendar(std::string_view window)
+    {
+        QWidget* widget = front_->WindowWidget(window);
+        auto* date = widget != nullptr ? widget->findChild<QDateEdit*>() : nullptr;
+        if (date == nullptr || date->calendarWidget() == nullptr)
+            return {};
+        front_->RefreshAll();
+        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(date, &f4);
+        QCoreApplication::processEvents();
+        QWidget* popup = date->calendarWidget()->window();
+        QImage image = popup->grab().toImage();
+        popup->hide();
+        return image;
+    }
 
     void ShowOnly(std::string_view window)
     {
@@ -336,6 +402,85 @@ const std::vector<Shot>& AllShots()
              s.App().Click("about", "cmdok");
              return image;
          }},
+        // The news job in the editor, some of its tasks unticked, and its weekly schedule.
+        {"jobedit.png",
+         [](Shots& s) {
+             s.App().Select("main", "List1", {1});
+             s.App().Click("main", "Command7");
+             for (const char* box : {"washuffle", "warepeat", "hvr", "cuehvr", "shufhvr", "hvrint"})
+                 s.App().Click("jobedit", box);
+             s.App().Type("jobedit", "txtjingleint", "10");
+             return s.Grab("jobedit");
+         }},
+        {"datetime.png",
+         [](Shots& s) {
+             s.App().Click("jobedit", "cmddatetime");
+             QImage image = s.Grab("datetime");
+             s.App().Click("datetime", "cmdcancel");
+             s.App().Click("jobedit", "cmdcancel");
+             return image;
+         }},
+        // A new job: its fixed date in the date picker; then live feed ticked, which takes the
+        // other tasks away; then a file without its folder, refused and marked red.
+        {"datetime-date.png",
+         [](Shots& s) {
+             s.App().Click("main", "Command1");
+             s.App().Click("jobedit", "cmddatetime");
+             return s.Grab("datetime");
+         }},
+        // Its calendar, opened as the user opens it, the days before today greyed.
+        {"datetime-calendar.png",
+         [](Shots& s) {
+             QImage image = s.GrabCalendar("datetime");
+             s.App().Click("datetime", "cmdcancel");
+             return image;
+         }},
+        {"jobedit-live.png",
+         [](Shots& s) {
+             s.App().Type("jobedit", "txtjobname", "Studio live");
+             s.App().Click("jobedit", "live");
+             s.App().Click("jobedit", "cuejob");
+             return s.Grab("jobedit");
+         }},
+        {"box-jobedit-refused.png",
+         [](Shots& s) {
+             s.App().Click("jobedit", "live");
+             s.App().Type("jobedit", "txtjobname", "Evening news");
+             for (const char* box : {"waclear", "jingles", "cuejng", "wafile"})
+                 s.App().Click("jobedit", box);
+             s.App().Type("jobedit", "txtwafile", "evening-news.mp3");
+             s.App().Click("jobedit", "cmdsave");
+             return s.LastBox();
+         }},
+        {"jobedit-refused.png",
+         [](Shots& s) {
+             QImage image = s.Grab("jobedit");
+             s.App().Click("jobedit", "cmdcancel");
+             return image;
+         }},
+        // The configuration as a station runs it; then a silence wait out of range, refused.
+        {"tessarilcfg.png",
+         [](Shots& s) {
+             s.SetSettings({{keys::root::kLogsongs, "yes"},
+                            {keys::root::kTrimlog, "512"},
+                            {keys::root::kAutoplay, "yes"},
+                            {keys::root::kSilencedet, "30"},
+                            {keys::root::kAutostart, "yes"}});
+             s.App().Click("main", "C&onfigure Tessaril");
+             return s.Grab("tessarilcfg");
+         }},
+        {"box-tessarilcfg-refused.png",
+         [](Shots& s) {
+             s.App().Type("tessarilcfg", "txtsilencedet", "4");
+             s.App().Click("tessarilcfg", "cmdsave");
+             return s.LastBox();
+         }},
+        {"tessarilcfg-refused.png",
+         [](Shots& s) {
+             QImage image = s.Grab("tessarilcfg");
+             s.App().Click("tessarilcfg", "cmdcancel");
+             return image;
+         }},
         {"jingles.png",
          [](Shots& s) {
              s.ShowOnly("jingles");
@@ -343,6 +488,23 @@ const std::vector<Shot>& AllShots()
              return s.Grab("jingles");
          }},
         {"jingles-file-menu.png", [](Shots& s) { return s.GrabMenu("jingles", 0); }},
+        {"jingles-window-menu.png", [](Shots& s) { return s.GrabMenu("jingles", 1); }},
+        // Lines 2 and 4 picked for deletion: the question, answered No.
+        {"box-delete-jingles.png",
+         [](Shots& s) {
+             s.App().Select("jingles", "List1", {1, 3});
+             s.App().Click("jingles", "Command2");
+             return s.LastBox();
+         }},
+        {"editjnghvr.png",
+         [](Shots& s) {
+             s.App().Select("jingles", "List1", {1});
+             s.App().Click("jingles", "Command7");
+             s.App().Type("editjnghvr", "Text2", "/srv/radio/jingles/morning-sweeper-2010.mp3");
+             QImage image = s.Grab("editjnghvr");
+             s.App().Click("editjnghvr", "Command3");
+             return image;
+         }},
         {"hvr.png",
          [](Shots& s) {
              s.ShowOnly("hvr");
@@ -350,11 +512,38 @@ const std::vector<Shot>& AllShots()
              return s.Grab("hvr");
          }},
         {"hvr-file-menu.png", [](Shots& s) { return s.GrabMenu("hvr", 0); }},
+        {"qlist.png",
+         [](Shots& s) {
+             s.App().Click("hvr", "Show Quic&kLists");
+             s.App().Select("qlist", "List1", {2});
+             return s.Grab("qlist");
+         }},
+        {"viewlog.png",
+         [](Shots& s) {
+             s.App().Click("qlist", "close");
+             s.App().Click("hvr", "&View log");
+             return s.Grab("viewlog");
+         }},
+        // Hidden in the notification area from the Jobs window; then from the Jingles window
+        // with the scheduler switched off from the menu. Each time brought back from the menu.
         {"tray-menu.png",
          [](Shots& s) {
-             s.App().Windows().tray.mnurest.SetText("&Restore Job Window");
+             s.App().Click("viewlog", "Command1");
+             s.App().Click("hvr", "Command9");
+             s.App().Click("main", "&Minimize to tray");
              QImage image = s.GrabTrayMenu();
-             s.App().Windows().tray.mnurest.SetText("Maximized");
+             s.App().Click("tray", "mnurest");
+             return image;
+         }},
+        {"tray-menu-disabled.png",
+         [](Shots& s) {
+             s.App().Click("main", "Command10");
+             s.App().Click("jingles", "&Minimize to tray");
+             s.App().Click("tray", "mnudis");
+             QImage image = s.GrabTrayMenu();
+             s.App().Click("tray", "mnudis");
+             s.App().Click("tray", "mnurest");
+             s.App().Click("jingles", "Command9");
              return image;
          }},
         // Noon: the news waits for the song on air to end, the notice lines over the next job.
@@ -373,8 +562,10 @@ const std::vector<Shot>& AllShots()
              s.App().Select("main", "List1", {7});
              s.Boxes().Queue(BoxAnswer::Yes);
              s.Boxes().Queue(BoxAnswer::Yes);
+             const std::size_t before = s.Boxes().Pictures().size();
              s.App().Click("main", "Command6");
-             return s.Boxes().Pictures().size() >= 2 ? s.Boxes().Pictures().at(0) : QImage();
+             const auto& pictures = s.Boxes().Pictures();
+             return pictures.size() >= before + 2 ? pictures.at(before) : QImage();
          }},
         {"box-shutdown-warning.png", [](Shots& s) { return s.LastBox(); }},
         {"main-shutdown.png",

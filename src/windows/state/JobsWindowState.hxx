@@ -25,9 +25,6 @@ public:
     MenuItem export_item{"E&xport selected job(s) to file", "Ctrl+X"};
     MenuItem import_item{"Import job(s) from file", "Ctrl+I"};
 
-    // "&File" and "&Window", as the menu bar shows them.
-    std::vector<Menu> menus;
-
     // The job that runs next today ("0": none left today; "" while loading or with no jobs)
     // and its time "HH:mm:ss".
     Field nextjob;
