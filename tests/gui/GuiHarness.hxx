@@ -17,6 +17,7 @@
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
 #include "support/TempFolder.hxx"
+#include "Widgets.hxx"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,15 +86,6 @@ inline void ThreeJobs(Store& store)
     WriteJobs(store, {{"Morning show", "d", "07:00:00"},
                       {"Noon news", "w  Friday", "12:00:00"},
                       {"Evening mix", "d", "19:30:00"}});
-}
-
-// The first widget of that kind in window with that text (a caption, access key included).
-template <class W> W* ByText(QWidget* window, const QString& text)
-{
-    for (W* widget : window->findChildren<W*>())
-        if (widget->text() == text)
-            return widget;
-    return nullptr;
 }
 
 class GuiProgram
