@@ -17,9 +17,17 @@ if(UNIX AND NOT APPLE)
   install(FILES ${data}/tessaril.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${data}/tessaril.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # The unit names the program where this install puts it: the prefix is known only when the
+  # install runs (cpack installs under /usr, a plain install under CMAKE_INSTALL_PREFIX).
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/tessaril.service)
+  install(CODE "
+    set(TESSARIL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(\"${data}/tessaril.service.in\" \"${unit}\" @ONLY)
+  ")
   # User units live under lib/ whatever the library folder of the machine is called.
-  install(FILES ${data}/tessaril.service DESTINATION lib/systemd/user)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${unit} DESTINATION lib/systemd/user)
+  # Debian's folder for a package's documents is named after the package.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaril)
 
   # A Debian package of the same install: cpack -G DEB in the build folder.
   set(CPACK_PACKAGE_NAME tessaril)
@@ -37,11 +45,17 @@ if(UNIX AND NOT APPLE)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-  # The libraries the programs link come from dpkg-shlibdeps; the player it drives and the
-  # fonts its windows are drawn with are named here.
+  # The libraries the programs link come from dpkg-shlibdeps; the player it drives, Qt's
+  # platform plugins (without which the windows cannot open on any display: Qt's own package
+  # only recommends them), the fonts its windows are drawn with and Qt's Wayland plugin are
+  # named here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "mpd")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
+  if(TARGET tessaril2)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "mpd, qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils, qt6-wayland")
+  endif()
   set(CPACK_GENERATOR DEB)
   include(CPack)
   set(TESSARIL_PACKAGE ON)

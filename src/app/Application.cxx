@@ -180,7 +180,22 @@ Application::~Application()
 
 StartupResult Application::Start()
 {
-    return startup_->Run();
+    const StartupResult result = startup_->Run();
+    started_ = result == StartupResult::Started;
+    return result;
+}
+
+void Application::BringToFront()
+{
+    if (ended_ || !front_end_.show_window)
+        return;
+    if (!started_) {
+        if (windows_.splash.Shown())
+            front_end_.show_window(windows_.splash.Name());
+        return;
+    }
+    if (MainWindowState* window = navigation_->BringForward())
+        front_end_.show_window(window->Name());
 }
 
 std::string Application::LogPath()

@@ -111,6 +111,12 @@ public:
     // True once end_program has been called.
     bool Ended() const { return ended_; }
 
+    // Another start of the program, for the same store, asks for this one's window: the main
+    // window in use comes to the front (the front end's show_window), brought back from the
+    // notification area or the task bar first. While the startup runs, the startup window
+    // comes to the front instead; after the end, nothing happens.
+    void BringToFront();
+
     // A window's state by its name: "main", "jingles", "hvr", "tray", "splash" or one of the
     // window models; nullptr for any other name.
     WindowState* FindWindow(std::string_view window);
@@ -187,6 +193,7 @@ private:
     Ports ports_;
     FrontEnd front_end_;
     bool ended_ = false;
+    bool started_ = false;
 
     // The window states come first: every module writes them.
     MainWindows windows_;

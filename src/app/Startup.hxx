@@ -7,6 +7,7 @@
 // pauses process events, so scheduler passes run inside them once the Jobs window is loaded.
 #pragma once
 
+#include "base/CommandLine.hxx"
 #include "log/EventLog.hxx"
 #include "platform/Dialogs.hxx"
 #include "platform/EventLoop.hxx"
@@ -26,7 +27,7 @@ namespace tessaril
 class LiveFeed;
 class NextItem;
 
-inline constexpr std::string_view kProgramVersion = "2.1.0";
+inline constexpr std::string_view kProgramVersion = kVersion;
 inline constexpr std::string_view kReleaseDate = "May 16-th, 2010";
 
 struct StartupHooks {

@@ -1,9 +1,15 @@
-// The real program without a GUI, until the Qt front end exists: the default settings store,
-// MPD as the player (started when none answers), the system clock and a live event loop.
-// Message boxes are written to standard error and answered at once (OK, or No to a question),
-// so nothing waits for a user who is not there. It runs until SIGINT or SIGTERM (a second one
-// ends it at once) or until the program ends itself, printing what it does.
+// tessaril, the program without windows: the default settings store, MPD as the player (started
+// when none answers), the system clock and a live event loop. Message boxes are written to
+// standard error and answered at once (OK, or No to a question), so nothing waits for a user who
+// is not there. It runs until the program ends itself or until SIGINT or SIGTERM, which end it
+// as closing the Jobs window does (the player's playlist given back when an insert is under
+// way, "Tessaril Exit" logged); a second signal ends it at once. It prints what it does.
+//
+// One program per store and per player: a start that finds either taken says so and ends
+// without touching the store or the player.
 #include "app/Application.hxx"
+#include "app/posix/InstanceClaims.hxx"
+#include "base/CommandLine.hxx"
 #include "platform/Screen.hxx"
 #include "platform/posix/PosixEventLoop.hxx"
 #include "platform/posix/PosixLauncher.hxx"
@@ -31,6 +37,15 @@ namespace
 using namespace tessaril;
 
 PosixEventLoop* g_loop = nullptr;
+
+constexpr CommandLineText kCommandLine{"tessaril", "usage: tessaril [--help | --version]\n",
+                                       R"(
+Runs Tessaril's scheduler without windows, for a machine without a display: it opens the
+settings store ($XDG_CONFIG_HOME/tessaril/store.db), finds or starts its own MPD, runs the
+schedule and prints the event log's lines and a status line a second. SIGINT or SIGTERM
+(Ctrl+C) ends it as closing the Jobs window does; the player goes on playing. Only one
+Tessaril runs for a store, and one for a player.
+)"};
 
 extern "C" void OnStopSignal(int signal_number)
 {
@@ -107,9 +122,25 @@ bool MakeFolder(const std::string& folder)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (const auto status = StandardOption(argv[i], kCommandLine, std::cout))
+            return *status;
+        return RefuseArgument(argv[i], kCommandLine, std::cerr);
+    }
+
     const std::string store_path = DefaultStorePath();
+    const InstanceClaim store_claim = ClaimStore(store_path);
+    if (store_claim.taken_elsewhere) {
+        // It has no window to bring forward: the one already running goes on alone.
+        std::cerr << "tessaril: " << kAlreadyRunning << " Another instance runs for the store "
+                  << store_path << "; this one ends here." << std::endl;
+        return 1;
+    }
+    if (!store_claim.lock)
+        std::cerr << "tessaril: warning: running without the one-instance lock: "
+                  << store_claim.error << std::endl;
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
         // Never replaced or repaired here: the file may hold a station's whole setup.
@@ -117,6 +148,14 @@ int main()
         return 1;
     }
     SqliteStore& store = *opened.store;
+    const InstanceClaim player_claim = ClaimPlayer(store);
+    if (player_claim.taken_elsewhere) {
+        std::cerr << "tessaril: " << PlayerTakenMessage(player_claim.place) << std::endl;
+        return 1;
+    }
+    if (!player_claim.lock)
+        std::cerr << "tessaril: warning: running without the player's lock: " << player_claim.error
+                  << std::endl;
     std::cout << "store " << store_path << std::endl;
 
     SystemClock clock;
@@ -192,8 +231,12 @@ int main()
     if (!ended)
         loop.Run();
     status_timer->Stop();
-    if (!ended)
+    if (!ended) {
+        // Stopped by a signal: ended as the Jobs window's close control ends it, so that an
+        // insert under way gives the player its playlist back. Its pauses still run timers.
         std::cout << "stopped by signal; the player goes on playing" << std::endl;
+        app.Click("main", "close");
+    }
     g_loop = nullptr;
     return 0;
 }

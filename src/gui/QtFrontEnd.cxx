@@ -137,6 +137,14 @@ void QtFrontEnd::ShowWindow(std::string_view window, bool shown)
         std::cerr << "tessaril2: the window \"" << window << "\" has no view yet" << std::endl;
 }
 
+void QtFrontEnd::BringToFront()
+{
+    if (!Routing())
+        return;
+    app_->BringToFront();
+    RefreshAll();
+}
+
 void QtFrontEnd::Click(std::string_view window, std::string_view control)
 {
     if (!Routing())

@@ -81,6 +81,10 @@ public:
     // True once the application asked for the end.
     bool Ending() const { return ending_; }
 
+    // A second start of the program asked for its window (Application::BringToFront); then
+    // every view refreshed.
+    void BringToFront();
+
     // EventSink: routed to the application, then every view refreshed. Nothing is routed
     // after the end.
     void Click(std::string_view window, std::string_view control) override;

@@ -1,16 +1,19 @@
-// tessaril2, the program with its windows: the settings store at its default path, MPD as the
-// player (started when none answers), the system clock, and the Qt event loop, dialogs, screen
-// and views. It runs until the user quits or closes a main window; the player goes on playing.
+// tessaril2 on Linux: the settings store at its default path (an SQLite file), MPD as the
+// player (started when none answers), the system clock, the POSIX launcher and system
+// services, and the Qt windows (WindowedProgram). It runs until the user quits or closes a main
+// window, or until SIGTERM or SIGINT, which end it as closing the Jobs window does (a second
+// one ends it at once); the player goes on playing.
+//
+// One program per store and per player. A second start for the same store asks the running
+// one to bring its window to the front and ends without opening the store or asking the
+// player anything; where the running one cannot be reached it says that Tessaril is already
+// running. A start for another store that names the same MPD is refused.
 //
 // Without a display it says so in one line and points to the headless program. A store that
 // exists but cannot be opened is reported and left as it is.
-#include "app/Application.hxx"
-#include "gui/ProgramIcon.hxx"
-#include "gui/QtDialogs.hxx"
-#include "gui/QtEventLoop.hxx"
-#include "gui/QtFrontEnd.hxx"
-#include "gui/QtScreen.hxx"
-#include "gui/RehearsalThread.hxx"
+#include "app/posix/InstanceClaims.hxx"
+#include "gui/ProgramStart.hxx"
+#include "gui/WindowedProgram.hxx"
 #include "platform/posix/PosixLauncher.hxx"
 #include "platform/posix/PosixSystem.hxx"
 #include "platform/posix/SystemClock.hxx"
@@ -19,48 +22,22 @@
 #include "store/StoreLocation.hxx"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
+#include <QSocketNotifier>
 
-#include <cstdlib>
+#include <csignal>
 #include <iostream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
 
 using namespace tessaril;
-
-// Whether Qt said it could not reach the display, before it gave up.
-bool g_display_unreachable = false;
-
-// Until the display is open, Qt's complaints about it are kept back, and its fatal one (no
-// display could be opened) becomes one line that says what to do instead.
-void EarlyMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.contains(QStringLiteral("could not connect to display")))
-        g_display_unreachable = true;
-    if (type != QtFatalMsg)
-        return;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool none =
-        (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
-    std::string why;
-    if (none)
-        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else if (g_display_unreachable)
-        why = std::string("the display ") + (display != nullptr && *display ? display : wayland) +
-              " cannot be reached";
-    else
-        why = message.section(u'.', 0, 0).toStdString();
-    std::cerr << "tessaril2: no display can be opened (" << why
-              << "); on a machine without one, run the headless program tessaril instead"
-              << std::endl;
-    std::_Exit(1);
-}
 
 // Makes the player's folder when it is missing, each new level for its owner alone, as the
 // player's own setup makes it: the event log lives there, and a first start that fails before
@@ -83,73 +60,91 @@ bool MakePlayerFolder(const std::string& folder)
     return QDir(path).exists();
 }
 
+// SIGTERM and SIGINT reach the Qt loop through a pipe; the first of them ends the program as
+// closing the Jobs window does, and puts the signal's default back, so a second one ends it at
+// once.
+int g_signal_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int signal_number)
+{
+    std::signal(signal_number, SIG_DFL);
+    const char byte = 1;
+    const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
+    (void)written;
+}
+
+void EndOnStopSignals(gui::WindowedProgram& program, QObject* owner)
+{
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [&program, notifier] {
+        char byte = 0;
+        while (::read(g_signal_pipe[0], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        program.Close();
+    });
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(EarlyMessages);
-    QApplication qt(argc, argv);
-    qInstallMessageHandler(nullptr);
-    QApplication::setApplicationName(QStringLiteral("Tessaril"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSARIL_VERSION));
-    QApplication::setWindowIcon(gui::ProgramIcon());
-    // The windows hide into the notification area, and a box may be the only window left
-    // open: only the program's own quit and close end it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    if (const auto status = gui::ReadCommandLine(argc, argv, std::cout, std::cerr))
+        return *status;
+    const std::unique_ptr<QApplication> qt = gui::OpenDisplay(argc, argv);
 
     const std::string store_path = DefaultStorePath();
+    const InstanceClaim store_claim = ClaimStore(store_path);
+    const QString meeting_point = QString::fromStdString(store_claim.place);
+    if (store_claim.taken_elsewhere)
+        return gui::EndSecondStart(meeting_point, store_path);
+    if (!store_claim.lock)
+        std::cerr << "tessaril2: warning: running without the one-instance lock: "
+                  << store_claim.error << std::endl;
+
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
         // Never replaced or repaired here: the file may hold a station's whole setup.
         std::cerr << "tessaril2: cannot open the settings store: " << opened.error << std::endl;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tessaril"),
+        gui::ProgramBox(QMessageBox::Critical,
                         QStringLiteral("Tessaril cannot open its settings store.\n\n%1")
-                            .arg(QString::fromStdString(opened.error)),
-                        QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+                            .arg(QString::fromStdString(opened.error)));
         return 1;
     }
     SqliteStore& store = *opened.store;
 
+    const InstanceClaim player_claim = ClaimPlayer(store);
+    if (player_claim.taken_elsewhere) {
+        const std::string message = PlayerTakenMessage(player_claim.place);
+        std::cerr << "tessaril2: " << message << std::endl;
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
+        return 1;
+    }
+    if (!player_claim.lock)
+        std::cerr << "tessaril2: warning: running without the player's lock: " << player_claim.error
+                  << std::endl;
+
     SystemClock clock;
-    QtEventLoop loop;
     PosixLauncher launcher;
     MpdPlayer player(store, launcher);
     PosixSystem system;
-    QtScreen screen;
+    gui::WindowedProgram program(gui::PlatformParts{
+        store, clock, player, system, launcher,
+        [&store] { return rehearse::MpdPlayerSource(store); }});
 
-    gui::QtFrontEnd::Options options;
-    options.on_end = [] { QCoreApplication::exit(0); };
-    options.on_log = [](const std::string& line) {
-        if (!line.empty())
-            std::cout << "log " << line << std::endl;
-    };
-    options.own_folder = [] { return QCoreApplication::applicationDirPath().toStdString(); };
-    gui::QtFrontEnd front(std::move(options));
-    QtDialogs dialogs([&front](std::string_view window) { return front.WindowWidget(window); });
-
-    // "Rehearse today" runs on a worker thread, reading MPD through a connection of its own;
-    // it outlives the program, which cancels what still runs as it goes.
-    gui::RehearsalThread rehearsals(
-        {store, clock, [&store] { return rehearse::MpdPlayerSource(store); }});
-
-    Application app(
-        Ports{store, clock, loop, dialogs, player, system, launcher, screen, nullptr, &rehearsals},
-        front.Hooks());
-    front.Attach(app, &loop);
+    std::string why;
+    if (store_claim.lock && !program.ListenForSecondStarts(meeting_point, why))
+        std::cerr << "tessaril2: warning: a second start cannot reach this one: " << why
+                  << std::endl;
 
     const std::string player_folder = player.PlayerFolder();
     if (!MakePlayerFolder(player_folder))
         std::cerr << "tessaril2: cannot create the player folder " << player_folder << std::endl;
 
-    // The startup sequence runs inside the Qt loop, so that its waits are the loop's.
-    bool aborted = false;
-    QTimer::singleShot(0, &qt, [&] {
-        if (app.Start() == StartupResult::Aborted)
-            aborted = true;
-    });
-    const int status = QApplication::exec();
-    front.Detach();
-    return aborted ? 1 : status;
+    EndOnStopSignals(program, qt.get());
+    return program.Run();
 }

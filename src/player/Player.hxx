@@ -69,6 +69,18 @@ public:
     // pass's queries from one round trip. Any command drops what was kept.
     virtual void BeginPass() {}
     virtual void EndPass() {}
+
+    // The player's settings file, as the startup checks it before anything else (PlayerSetup):
+    // whether it holds what the program cannot work with. Winamp's rule unless the player is
+    // another: winamp.ini in the player's folder with autoscrollname 3. A file that is missing
+    // or cannot be read is good.
+    virtual bool SettingsNeedCorrecting();
+    // Stops the player that runs on those settings before they are corrected, as far as the
+    // program may stop it. Winamp: ClosePlayer when it runs (it writes its settings back as it
+    // closes, which would undo the correction).
+    virtual void StopForCorrecting();
+    // Corrects the settings file, changing nothing else in it.
+    virtual void CorrectSettings();
 };
 
 } // namespace tessaril

@@ -1,6 +1,5 @@
 #include "player/PlayerSetup.hxx"
 
-#include "base/IniFile.hxx"
 #include "base/Text.hxx"
 #include "platform/FileSystem.hxx"
 #include "store/RootKeys.hxx"
@@ -14,10 +13,6 @@ namespace
 {
 
 constexpr std::string_view kStartupEvent = "Tessaril Startup";
-
-// Winamp rewrites its title while scrolling with this setting, which breaks the title the
-// now-playing monitor reads; 1 keeps the title as it is.
-constexpr double kBadAutoscroll = 3;
 
 std::string LogEvents(Store& store)
 {
@@ -39,17 +34,12 @@ void CriticalBox(Dialogs& dialogs, const std::string& text, const std::string& t
 
 void CorrectSettings(Player& player, EventLoop& loop, StartupProgress& progress)
 {
-    // A player without a settings file (MPD keeps none of this kind) reads the good default.
-    const std::string ini = player.PlayerFolder() + std::string(kPlayerSettingsFile);
-    const std::string value = ReadIniValue(ini, kAutoscrollSection, kAutoscrollKey, "1");
-    if (LeadingNumber(value) != kBadAutoscroll)
+    if (!player.SettingsNeedCorrecting())
         return;
     progress.AddLine("Found bad settings !");
-    // The player writes its settings back when it closes; it must not overwrite ours.
-    if (player.PlayerRunning())
-        player.ClosePlayer();
+    player.StopForCorrecting();
     progress.AddLine("Correcting...");
-    WriteIniValue(ini, kAutoscrollSection, kAutoscrollKey, "1");
+    player.CorrectSettings();
     progress.AddLine("Done !");
     loop.Pause(600);
 }

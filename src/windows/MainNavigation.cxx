@@ -86,6 +86,20 @@ void MainNavigation::RestoreFromTray()
             w->SetShown(false);
 }
 
+MainWindowState* MainNavigation::BringForward()
+{
+    if (windows_.tray.mnurest.Text() != kNotHidden)
+        RestoreFromTray();
+    for (MainWindowState* w : windows_.Main()) {
+        if (!w->Shown())
+            continue;
+        if (w->geometry.minimized)
+            WindowRestored(*w);
+        return w;
+    }
+    return nullptr;
+}
+
 void MainNavigation::SwitchMainWindow(MainWindowState& from, MainWindowState& to)
 {
     if (!to.geometry.minimized) {

@@ -54,6 +54,11 @@ public:
     void WindowMinimized(MainWindowState& window);
     void WindowRestored(MainWindowState& window);
 
+    // Another start of the program asks for its window: from the notification area it comes
+    // back as a restore from there does, from the task bar as the user's restore does. The
+    // main window on the screen afterwards; nullptr when there is none.
+    MainWindowState* BringForward();
+
     // Startup begins hidden in the notification area: the icon, or where there is none the
     // window lastopen names, minimized.
     void StartInTray();

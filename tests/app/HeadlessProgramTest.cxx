@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/Processes.hxx"
 #include "support/TempFolder.hxx"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tessaril
 {
@@ -30,37 +27,12 @@ namespace
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ProcessGone;
+using testing::ReadAll;
 
 bool MpdInstalled()
 {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "mpd";
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-bool ProcessGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    // Not our child: once it has ended it may linger as a zombie until init reaps it.
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+    return testing::OnPath("mpd");
 }
 
 class HeadlessProgramTest : public ::testing::Test
@@ -85,46 +57,44 @@ protected:
     fs::path Out() const { return home_ / "out.txt"; }
     fs::path Err() const { return home_ / "err.txt"; }
 
-    // Starts the program with only this home, its output in two files.
-    void Spawn()
+    // Starts the program with only this home, its output in two files (out, err: the first
+    // start's files unless given), and arguments.
+    pid_t Start(const std::vector<std::string>& args = {}, const fs::path& out = {},
+                const fs::path& err = {})
     {
-        std::vector<std::string> env{"HOME=" + home_.string(),
-                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
+        std::vector<std::string> env{"HOME=" + home_.string(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                     "XDG_RUNTIME_DIR=" + home_.string()};
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = TESSARIL_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        const pid_t pid = testing::SpawnProcess(TESSARIL_PROGRAM, args, std::move(env),
+                                                out.empty() ? Out() : out,
+                                                err.empty() ? Err() : err);
+        EXPECT_GT(pid, 0);
+        return pid;
+    }
+    void Spawn() { ASSERT_GT(child_ = Start(), 0); }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Out().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Err().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int error =
-            ::posix_spawn(&child_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(error, 0) << program;
+    // The exit status of pid, or -1 when it did not end in time (it is then killed).
+    static int WaitForExitOf(pid_t pid, std::chrono::seconds bound)
+    {
+        const auto until = Clock::now() + bound;
+        while (Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
     }
 
     // The exit status, or -1 when the program did not end in time (it is then killed).
     int WaitForExit(std::chrono::seconds bound)
     {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        const int status = WaitForExitOf(child_, bound);
+        child_ = -1;
+        return status;
     }
 
     // True once the program's output holds that line.
@@ -195,7 +165,7 @@ TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
     EXPECT_NE(ReadAll(Out()).find("exit\n"), std::string::npos) << ReadAll(Out());
 }
 
-TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
+TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndEndsOnASignalAsClosingDoes)
 {
     if (!MpdInstalled())
         GTEST_SKIP() << "no mpd on PATH";
@@ -217,14 +187,44 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
 
         const std::string out = ReadAll(Out());
         EXPECT_NE(out.find("splash Found MPD version 2.05\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos,
-                  c.launches)
+        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos, c.launches)
             << out;
         EXPECT_NE(out.find("show main\n"), std::string::npos) << out;
         EXPECT_NE(out.find("stopped by signal"), std::string::npos) << out;
-        EXPECT_NE(LastLogLine().find(" | OK Tessaril Startup"), std::string::npos) << LastLogLine();
+        // Ended as closing the Jobs window ends it.
+        EXPECT_NE(out.find("| OK Tessaril Startup\n"), std::string::npos) << out;
+        EXPECT_NE(LastLogLine().find(" | OK Tessaril Exit"), std::string::npos) << LastLogLine();
+        EXPECT_NE(out.find("exit\n"), std::string::npos) << out;
         EXPECT_TRUE(fs::exists(home_ / ".config/tessaril/store.db"));
     }
+}
+
+TEST_F(HeadlessProgramTest, ASecondStartForTheSameStoreIsRefusedUntilTheFirstIsGone)
+{
+    if (!MpdInstalled())
+        GTEST_SKIP() << "no mpd on PATH";
+    Spawn();
+    ASSERT_TRUE(WaitForOutput("show main", std::chrono::seconds(30)))
+        << ReadAll(Out()) << ReadAll(Err());
+    const std::string log_before = ReadAll(PlayerFolder() / "tessaril.log");
+
+    const fs::path out2 = home_ / "out2.txt";
+    const fs::path err2 = home_ / "err2.txt";
+    const pid_t second = Start({}, out2, err2);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExitOf(second, std::chrono::seconds(20)), 1) << ReadAll(out2);
+    EXPECT_NE(ReadAll(err2).find("tessaril: Tessaril is already running."), std::string::npos)
+        << ReadAll(err2);
+    // It ended before it opened the store or asked the player anything.
+    EXPECT_EQ(ReadAll(out2), "");
+    EXPECT_EQ(ReadAll(PlayerFolder() / "tessaril.log"), log_before);
+
+    // A killed program leaves no lock behind: the next start runs.
+    ASSERT_EQ(::kill(child_, SIGKILL), 0);
+    ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 128 + SIGKILL);
+    Spawn();
+    EXPECT_TRUE(WaitForOutput("hide splash", std::chrono::seconds(30)))
+        << ReadAll(Out()) << ReadAll(Err());
 }
 
 } // namespace

@@ -332,6 +332,68 @@ TEST_F(StartupTest, StartingWithoutAPlayerVersionLogsTwice)
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"OK Tessaril Startup", "OK Tessaril Startup"}));
 }
 
+TEST_F(StartupTest, ASecondStartBringsTheWindowInUseToTheFront)
+{
+    static constexpr struct {
+        const char* minimizedtotray;
+        const char* lastopen;
+        bool minimize; // the window shown is then minimized to the task bar
+        const char* front;
+    } cases[] = {
+        {"no", "", false, "show main"},
+        {"no", "jingles", true, "show jingles"},
+        {"yes", "hvr", false, "show hvr"},
+        {"yes", "", false, "show main"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.minimizedtotray) + " " + c.lastopen);
+        TearDown();
+        SetUp();
+        events_.clear();
+        Set(keys::kWindowPosition, keys::window_position::kMinimizedtotray, c.minimizedtotray);
+        Set(keys::kWindowPosition, keys::window_position::kLastopen, c.lastopen);
+        // Before the start there is nothing to show.
+        App().BringToFront();
+        EXPECT_TRUE(events_.empty());
+        ASSERT_EQ(Start(), StartupResult::Started);
+        if (c.minimize)
+            App().Click(c.lastopen, "minimize");
+        events_.clear();
+
+        App().BringToFront();
+
+        ASSERT_FALSE(events_.empty());
+        EXPECT_EQ(events_.back(), c.front);
+        EXPECT_FALSE(W().tray.Shown());
+        EXPECT_EQ(W().tray.mnurest.Text(), "Maximized");
+        int shown = 0;
+        for (MainWindowState* w : W().Main()) {
+            shown += w->Shown() ? 1 : 0;
+            EXPECT_FALSE(w->geometry.minimized) << w->Name();
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(Read(keys::kWindowPosition, keys::window_position::kMinimizedtotray), "no");
+    }
+}
+
+TEST_F(StartupTest, ASecondStartDuringTheStartupRaisesTheStartupWindowOnly)
+{
+    // The request comes in the startup's last pause, before the first main window.
+    bool asked = false;
+    auto timer = time_.CreateTimer([&] {
+        if (asked || !W().splash.Shown())
+            return;
+        asked = true;
+        events_.clear();
+        App().BringToFront();
+        EXPECT_EQ(events_, (std::vector<std::string>{"show splash"}));
+    });
+    timer->SetInterval(100);
+    timer->Start();
+    ASSERT_EQ(Start(), StartupResult::Started);
+    EXPECT_TRUE(asked);
+}
+
 // --- Ending.
 
 class EndingTest : public StartupTest

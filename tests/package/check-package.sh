@@ -27,6 +27,7 @@ done
 need ./usr/share/applications/tessaril.desktop
 need ./usr/share/icons/hicolor/scalable/apps/tessaril.svg
 need ./usr/lib/systemd/user/tessaril.service
+need ./usr/share/doc/tessaril/README.md
 
 for dependency in mpd libsqlite3-0 libmpdclient2; do
   if ! grep -qE "(^|, )$dependency( |,|$)" <<<"$depends"; then
@@ -34,9 +35,14 @@ for dependency in mpd libsqlite3-0 libmpdclient2; do
     status=1
   fi
 done
-if [[ " $* " == *" tessaril2 "* ]] && ! grep -q 'libqt6widgets6' <<<"$depends"; then
-  echo "the package does not depend on Qt's widgets: $depends" >&2
-  status=1
+if [[ " $* " == *" tessaril2 "* ]]; then
+  # The windows, and the local socket a second start meets the running program on.
+  for dependency in libqt6widgets6 libqt6network6 qt6-qpa-plugins; do
+    if ! grep -q "$dependency" <<<"$depends"; then
+      echo "the package does not depend on $dependency: $depends" >&2
+      status=1
+    fi
+  done
 fi
 
 # The menu entry is valid and starts the windowed program.
@@ -50,5 +56,22 @@ grep -qx 'ExecStart=/usr/bin/tessaril' "$work/root/usr/lib/systemd/user/tessaril
   echo "the user unit does not start the headless program" >&2
   status=1
 }
+# A plain install under another prefix holds the same, and its unit names the program there.
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log" >&2
+  status=1
+}
+for program in "$@"; do
+  [ -x "$prefix/bin/$program" ] || { echo "cmake --install did not put bin/$program" >&2; status=1; }
+done
+for file in share/applications/tessaril.desktop share/icons/hicolor/scalable/apps/tessaril.svg; do
+  [ -f "$prefix/$file" ] || { echo "cmake --install did not put $file" >&2; status=1; }
+done
+grep -qxF "ExecStart=$prefix/bin/tessaril" "$prefix/lib/systemd/user/tessaril.service" || {
+  echo "the installed unit does not start $prefix/bin/tessaril" >&2
+  status=1
+}
+
 [ $status -eq 0 ] && echo "package ok: $(basename "$deb") ($depends)"
 exit $status

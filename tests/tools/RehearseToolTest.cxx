@@ -338,7 +338,12 @@ TEST_F(RehearseToolTest, RefusesWhatItCannotRehearseWithOneLine)
         EXPECT_EQ(ran.status, 2) << c.says;
         EXPECT_EQ(ran.out, "");
         EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
-        EXPECT_EQ(SplitLines(ran.err).size(), 1u) << ran.err;
+        // An argument it does not take is followed by the usage, as in any program.
+        const bool usage = c.says.starts_with("--rehearse does not take");
+        EXPECT_EQ(SplitLines(ran.err).size(), usage ? 2u : 1u) << ran.err;
+        if (usage) {
+            EXPECT_EQ(SplitLines(ran.err)[1].rfind("usage: tessaril-sim --rehearse ", 0), 0u);
+        }
     }
     EXPECT_EQ(FileBytes(Path("text.db")), "no database");
     EXPECT_FALSE(fs::exists(Path("missing.db")));

@@ -197,6 +197,34 @@ TEST_F(StoreToolTest, DumpAndLoadRoundTripEveryValueExactly)
     EXPECT_TRUE(b.store->KeyExists(LM, "SOFTWARE\\Empty\\Keys\\Only"));
 }
 
+TEST_F(StoreToolTest, TheCommandLineAsCommandLineProgramsHaveIt)
+{
+    ASSERT_EQ(Tool({"set", "K", "v", "before"}).status, 0);
+    const std::string before = Tool({"dump"}).out;
+    static const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* out; // how standard output begins
+        const char* err; // how standard error begins
+    } cases[] = {
+        {{"--help"}, 0, "usage: tessaril-store [--db PATH] get KEY NAME | ", ""},
+        {{"--version"}, 0, "tessaril-store 2.1.0\n", ""},
+        {{"--verbose", "get", "K", "v"},
+         2,
+         "",
+         "tessaril-store: unknown option --verbose\nusage: tessaril-store [--db PATH] get "},
+        {{}, 2, "", "tessaril-store: no command given\nusage: tessaril-store [--db PATH] get "},
+    };
+    for (const auto& c : cases) {
+        const auto result = Tool(c.args);
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out.rfind(c.out, 0), 0u) << result.out;
+        EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+    }
+    EXPECT_EQ(Tool({"dump"}).out, before);
+}
+
 TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
 {
     ASSERT_EQ(Tool({"set", "K", "v", "before"}).status, 0);
@@ -206,7 +234,6 @@ TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
         const char* what;
         std::vector<std::string> args;
     } commands[] = {
-        {"no command", {}},
         {"unknown command", {"frobnicate"}},
         {"get without name", {"get", "K"}},
         {"set without text", {"set", "K", "v"}},
@@ -215,7 +242,6 @@ TEST_F(StoreToolTest, BadInputIsRefusedWithOneLineAndChangesNothing)
         {"dump with an argument", {"dump", "x"}},
         {"load without file", {"load"}},
         {"load of a missing file", {"load", "/nonexistent/dump.txt"}},
-        {"unknown option", {"--verbose", "get", "K", "v"}},
         {"deleting a root", {"delete", "HKLM"}},
         // What the error quotes cannot break it into lines.
         {"unknown command with a line break", {"frob\nnicate"}},

@@ -12,6 +12,7 @@
 // platform; exit 0 when every picture was written, 1 otherwise.
 #include "app/Application.hxx"
 #include "base/Text.hxx"
+#include "base/CommandLine.hxx"
 #include "gui/QtDialogs.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
@@ -742,18 +743,35 @@ void TellFonts()
     }
 }
 
+constexpr CommandLineText kCommandLine{"tessaril-screenshots",
+                                       "usage: tessaril-screenshots [--help | --version] FOLDER\n",
+                                       R"(
+Draws every window of Tessaril, each in a state with content, on virtual time with a
+simulated player, to PNG files in FOLDER (made when missing). Run it under a display or
+with QT_QPA_PLATFORM=offscreen. Exit 0 when every picture was written, 1 otherwise.
+)"};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Read before Qt, so that --help works without a display.
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (const auto status = StandardOption(arg, kCommandLine, std::cout))
+            return *status;
+        if (!folder.empty() || arg.empty() || arg.front() == '-')
+            return RefuseArgument(arg, kCommandLine, std::cerr);
+        folder = arg;
+    }
+    if (folder.empty()) {
+        std::cerr << kCommandLine.usage;
+        return kExitBadUsage;
+    }
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 2 || args.at(1).startsWith(u'-')) {
-        std::cerr << "usage: tessaril-screenshots FOLDER" << std::endl;
-        return 2;
-    }
-    const QDir out(args.at(1));
+    const QDir out(QString::fromStdString(folder));
     if (!QDir().mkpath(out.absolutePath())) {
         std::cerr << "tessaril-screenshots: cannot make " << out.absolutePath().toStdString()
                   << std::endl;

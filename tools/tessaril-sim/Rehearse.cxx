@@ -108,8 +108,12 @@ int RunRehearse(const std::vector<std::string>& args, std::ostream& out, std::os
             until_text = args[++i];
         else if (arg == "--json")
             json = true;
-        else
-            return Refuse(err, "--rehearse does not take '" + arg + "'");
+        else {
+            // The usage line without its indent and line end: Refuse ends the line.
+            const std::string_view usage = kRehearseUsage;
+            return Refuse(err, "--rehearse does not take '" + arg +
+                                   "'\nusage: " + std::string(usage.substr(7, usage.size() - 8)));
+        }
     }
 
     DateTime from = context.now ? context.now() : SystemNow();

@@ -7,6 +7,8 @@
 #include "Rehearse.hxx"
 #include "Runner.hxx"
 
+#include "base/CommandLine.hxx"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,9 +98,13 @@ Transcript lines:
   editor PATH [(failed)]        popup tray                       minimize WINDOW
 )";
 
+const std::string kFullUsage = std::string(kUsage) + tessaril::sim::kRehearseUsage;
+const std::string kFullHelp = std::string(kHelp) + tessaril::sim::kRehearseHelp + kStoreHelp;
+const tessaril::CommandLineText kCommandLine{"tessaril-sim", kFullUsage, kFullHelp};
+
 int Usage()
 {
-    std::cerr << kUsage << tessaril::sim::kRehearseUsage;
+    std::cerr << kFullUsage;
     return tessaril::sim::kExitUnreadable;
 }
 
@@ -188,11 +194,8 @@ int main(int argc, char** argv)
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << tessaril::sim::kRehearseUsage << kHelp
-                      << tessaril::sim::kRehearseHelp << kStoreHelp;
-            return tessaril::sim::kExitOk;
-        }
+        if (const auto status = tessaril::StandardOption(arg, kCommandLine, std::cout))
+            return *status;
         if (arg == "--rehearse") {
             std::vector<std::string> rest(argv + 1, argv + argc);
             rest.erase(rest.begin() + (i - 1));
@@ -204,8 +207,10 @@ int main(int argc, char** argv)
             keep = true;
         else if (scenario_path.empty() && (arg == "-" || arg.empty() || arg[0] != '-'))
             scenario_path = arg;
+        else if (arg == "--store")
+            return std::cerr << "tessaril-sim: --store needs a value\n", Usage();
         else
-            return Usage();
+            return tessaril::RefuseArgument(arg, kCommandLine, std::cerr);
     }
     if (scenario_path.empty())
         return Usage();

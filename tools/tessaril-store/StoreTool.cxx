@@ -1,5 +1,6 @@
 #include "StoreTool.hxx"
 
+#include "base/CommandLine.hxx"
 #include "base/Text.hxx"
 #include "store/SqliteStore.hxx"
 #include "store/StoreLocation.hxx"
@@ -24,7 +25,9 @@ constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
     "usage: tessaril-store [--db PATH] get KEY NAME | set KEY NAME VALUE | delete KEY [NAME] |"
-    " list [KEY] | dump | load FILE";
+    " list [KEY] | dump | load FILE\n"
+    "       tessaril-store --help | --version\n";
+constexpr CommandLineText kCommandLine{"tessaril-store", kUsage, ""};
 
 struct BadInput {
     std::string message;
@@ -436,19 +439,20 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
         } else if (all[i].rfind("--db=", 0) == 0) {
             db = all[i].substr(5);
             db_given = true;
-        } else if (all[i] == "--help" || all[i] == "-h") {
-            out << kUsage << '\n';
-            return kDone;
+        } else if (const auto status = StandardOption(all[i], kCommandLine, out)) {
+            return *status;
         } else {
-            throw BadInput{"unknown option " + all[i]};
+            return RefuseArgument(all[i], kCommandLine, err);
         }
     }
     if (db_given && db.empty())
         throw BadInput{"--db needs a path"};
     if (!db_given)
         db = DefaultStorePath();
-    if (i >= all.size())
-        throw BadInput{"no command given"};
+    if (i >= all.size()) {
+        err << "tessaril-store: no command given\n" << kCommandLine.usage;
+        return kBadInput;
+    }
     const std::string& command = all[i];
     std::vector<std::string> args(all.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.end());
 

@@ -1,8 +1,8 @@
 #include "platform/posix/InstanceLock.hxx"
 
+#include "base/NameHash.hxx"
+
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -17,19 +17,6 @@ namespace tessaril
 
 namespace
 {
-
-// FNV-1a: a stable name for any text, short enough for a socket path.
-std::string Hash(const std::string& text)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    char out[17];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-    return out;
-}
 
 // A folder that only this user can enter: made when missing, refused when it belongs to
 // someone else or others may write into it (a lock there could be faked or removed).
@@ -74,7 +61,7 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& what,
     const std::string folder = Folder(runtime_folder);
     if (!PrivateFolder(folder, result.error))
         return result;
-    const std::string path = folder + "/" + Hash(what) + ".lock";
+    const std::string path = folder + "/" + NameHash(what) + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         result.error = "cannot open " + path + ": " + std::strerror(errno);
@@ -101,7 +88,7 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& what,
 
 std::string InstanceLock::MeetingPoint(const std::string& what, const std::string& runtime_folder)
 {
-    return Folder(runtime_folder) + "/" + Hash(what) + ".sock";
+    return Folder(runtime_folder) + "/" + NameHash(what) + ".sock";
 }
 
 InstanceLock::~InstanceLock()

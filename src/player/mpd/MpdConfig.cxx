@@ -1,13 +1,16 @@
 #include "player/mpd/MpdConfig.hxx"
 
 #include "base/TextFile.hxx"
+#include "platform/posix/XdgFolders.hxx"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessaril
 {
@@ -66,6 +69,109 @@ bool AlsaPlaybackDevice()
     }
     ::closedir(dir);
     return found;
+}
+
+// One top-level setting of an mpd.conf, as it stands in the text.
+struct Setting {
+    std::string name;
+    std::string value;       // unquoted
+    std::size_t value_begin; // the value as written, quotes included
+    std::size_t value_end;
+};
+
+bool NameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The top-level "name value" lines of an mpd.conf, in their order. Comments, blank lines and
+// the lines of blocks ("audio_output { ... }") are none; a line that is none of these is
+// skipped, as the rest of the file is still worth reading.
+std::vector<Setting> TopLevelSettings(std::string_view text)
+{
+    std::vector<Setting> settings;
+    int depth = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::size_t i = at;
+        const auto blank = [&] {
+            while (i < end && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
+                ++i;
+        };
+        blank();
+        const std::size_t line_end = end;
+        at = end + 1;
+        if (i == line_end || text[i] == '#')
+            continue;
+        if (text[i] == '}') {
+            depth = depth > 0 ? depth - 1 : 0;
+            continue;
+        }
+        const std::size_t name_begin = i;
+        while (i < line_end && NameChar(text[i]))
+            ++i;
+        Setting setting{std::string(text.substr(name_begin, i - name_begin)), "", 0, 0};
+        blank();
+        if (i < line_end && text[i] == '{') {
+            ++depth;
+            continue;
+        }
+        if (depth > 0 || setting.name.empty() || i == line_end)
+            continue;
+        setting.value_begin = i;
+        if (text[i] == '"') {
+            for (++i; i < line_end && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < line_end)
+                    ++i;
+                setting.value += text[i];
+            }
+            if (i == line_end)
+                continue; // no closing quote: not a setting MPD would read either
+            ++i;
+        } else {
+            while (i < line_end && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
+                   text[i] != '#')
+                setting.value += text[i++];
+        }
+        setting.value_end = i;
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
+// A path as MPD reads it ("~" for the home folder), without a trailing separator.
+std::string PathAsRead(std::string path)
+{
+    if (path == "~" || path.starts_with("~/"))
+        path = HomeFolder() + path.substr(1);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A bind_to_address that names a local socket rather than a host.
+bool LocalSocket(const std::string& address)
+{
+    return !address.empty() && (address[0] == '/' || address[0] == '~' || address[0] == '@');
+}
+
+bool PlaylistDirectoryIsTheFolder(const MpdSettings& s, const std::vector<Setting>& settings)
+{
+    for (const Setting& setting : settings)
+        if (setting.name == "playlist_directory")
+            return PathAsRead(setting.value) == PathAsRead(s.folder);
+    return false;
+}
+
+bool ListensOnTheSocket(const MpdSettings& s, const std::vector<Setting>& settings)
+{
+    for (const Setting& setting : settings)
+        if (setting.name == "bind_to_address" && LocalSocket(setting.value) &&
+            PathAsRead(setting.value) == PathAsRead(s.socket))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -140,6 +246,104 @@ bool EnsureMpdConfig(const MpdSettings& settings)
         return true;
     auto text = MpdConfigText(settings, SoundDeviceVisible());
     return text && ReplaceFileContents(path, *text);
+}
+
+bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text)
+{
+    const std::vector<Setting> found = TopLevelSettings(text);
+    return !PlaylistDirectoryIsTheFolder(settings, found) || !ListensOnTheSocket(settings, found);
+}
+
+std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text)
+{
+    const std::vector<Setting> found = TopLevelSettings(text);
+    const auto folder = Quoted(settings.folder);
+    const auto socket = Quoted(settings.socket);
+    if (!folder || !socket)
+        return std::nullopt;
+
+    // The values to put in place, by where they stand; what has no line gets one at the end.
+    struct Change {
+        std::size_t begin;
+        std::size_t end;
+        const std::string* value;
+    };
+    std::vector<Change> changes;
+    std::string added;
+    if (!PlaylistDirectoryIsTheFolder(settings, found)) {
+        const Setting* line = nullptr;
+        for (const Setting& setting : found)
+            if (setting.name == "playlist_directory" && line == nullptr)
+                line = &setting;
+        if (line != nullptr)
+            changes.push_back({line->value_begin, line->value_end, &*folder});
+        else
+            added += "playlist_directory " + *folder + "\n";
+    }
+    if (!ListensOnTheSocket(settings, found)) {
+        const Setting* line = nullptr;
+        for (const Setting& setting : found)
+            if (setting.name == "bind_to_address" && LocalSocket(setting.value) && line == nullptr)
+                line = &setting;
+        if (line != nullptr)
+            changes.push_back({line->value_begin, line->value_end, &*socket});
+        else
+            added += "bind_to_address " + *socket + "\n";
+    }
+
+    std::string out;
+    std::size_t at = 0;
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    for (const Change& change : changes) {
+        out.append(text.substr(at, change.begin - at));
+        out += *change.value;
+        at = change.end;
+    }
+    out.append(text.substr(at));
+    if (!added.empty()) {
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        out += added;
+    }
+    return out;
+}
+
+long MpdProcessRunningOn(const std::string& path, std::string_view text)
+{
+    std::string pid_file;
+    for (const Setting& setting : TopLevelSettings(text))
+        if (setting.name == "pid_file")
+            pid_file = PathAsRead(setting.value);
+    if (pid_file.empty())
+        return 0;
+    const auto pid_text = ReadFileText(pid_file);
+    if (!pid_text)
+        return 0;
+    const long pid = std::strtol(pid_text->c_str(), nullptr, 10);
+    if (pid <= 1)
+        return 0;
+    // Its command line: the program, then its arguments, each ended by a NUL.
+    const auto command = ReadFileText("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!command || command->empty())
+        return 0;
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < command->size();) {
+        std::size_t end = command->find('\0', at);
+        if (end == std::string::npos)
+            end = command->size();
+        words.push_back(command->substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string& program = words.front();
+    const std::size_t slash = program.find_last_of('/');
+    const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+    if (!base.starts_with("mpd"))
+        return 0;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i] == path)
+            return pid;
+    return 0;
 }
 
 } // namespace tessaril

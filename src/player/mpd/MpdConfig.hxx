@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaril
 {
@@ -31,5 +32,22 @@ std::string MpdConfigPath(const MpdSettings& settings);
 // Makes the folder (mode 0700) and writes the file when it is missing, for the sound devices
 // the machine shows at that moment. True when the file is there afterwards.
 bool EnsureMpdConfig(const MpdSettings& settings);
+
+// The settings check of an existing mpd.conf: Tessaril cannot work with an MPD whose playlist
+// directory is not the player's folder (winamp.m3u would be written where Tessaril does not
+// read it) or none of whose addresses is the store's socket (Tessaril could not reach it).
+// Only the file's top-level settings count; "~" stands for the home folder, as MPD reads it.
+bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text);
+
+// The text with only that set right: the value of its playlist_directory line, and of its
+// first bind_to_address to a local socket; a line of the missing setting added at the end.
+// Every other line, comment and block stays as it was, byte for byte. Nothing when a value
+// cannot be written into the file safely (as MpdConfigText).
+std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text);
+
+// The MPD that runs on the configuration file at path, whose text is given: the process its
+// pid_file names, when that process is an MPD started with this very file (so a pid file left
+// behind, whose number another process has taken since, names none). 0 for none.
+long MpdProcessRunningOn(const std::string& path, std::string_view text);
 
 } // namespace tessaril

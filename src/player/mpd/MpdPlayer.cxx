@@ -718,4 +718,50 @@ bool MpdPlayer::LaunchPlayer()
     });
 }
 
+bool MpdPlayer::SettingsNeedCorrecting()
+{
+    return Guarded(false, [&] {
+        const MpdSettings settings = MpdSettings::Read(store_);
+        const auto text = ReadFileText(MpdConfigPath(settings));
+        return text && MpdConfigNeedsCorrecting(settings, *text);
+    });
+}
+
+void MpdPlayer::StopForCorrecting()
+{
+    Guarded([&] {
+        const MpdSettings settings = MpdSettings::Read(store_);
+        const std::string path = MpdConfigPath(settings);
+        const auto text = ReadFileText(path);
+        const long pid = text ? MpdProcessRunningOn(path, *text) : 0;
+        if (pid <= 0)
+            return;
+        Forget();
+        Drop();
+        ForgetAside();
+        line_titles_.clear();
+        if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+            return;
+        // Until it has gone: a new MPD started on the file while the old one still holds its
+        // socket and database would not come up.
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_seconds);
+        while (MpdProcessRunningOn(path, *text) == pid && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+}
+
+void MpdPlayer::CorrectSettings()
+{
+    Guarded([&] {
+        const MpdSettings settings = MpdSettings::Read(store_);
+        const std::string path = MpdConfigPath(settings);
+        const auto text = ReadFileText(path);
+        if (!text)
+            return;
+        if (const auto corrected = CorrectedMpdConfig(settings, *text))
+            ReplaceFileContents(path, *corrected);
+    });
+}
+
 } // namespace tessaril

@@ -74,6 +74,14 @@ public:
     void BeginPass() override;
     void EndPass() override;
 
+    // The settings file is the mpd.conf in the player's folder (MpdConfigNeedsCorrecting); a
+    // file not written yet is good, since the launch writes a good one. Only an MPD the program
+    // started on that file is stopped (SIGTERM, and its end waited for within the timeout): an
+    // MPD of someone else's on the socket is left alone. The correction changes nothing else.
+    bool SettingsNeedCorrecting() override;
+    void StopForCorrecting() override;
+    void CorrectSettings() override;
+
     // Exchanges with MPD (one command or one command list each) and connections made since
     // construction: what a pass costs.
     long long RoundTrips() const { return round_trips_; }
