@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QColor>
 #include <QDateEdit>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <initializer_list>
 #include <optional>
@@ -258,6 +260,35 @@ QDate QtDate(const tessaril::Date& date)
 // desktop's language.
 const QLocale kPickerLocale(QLocale::English, QLocale::UnitedKingdom);
 
+// A click into a picker selects the part it lands on (the hours, the month), as pickers do, so
+// that the digits typed next replace it; Qt's own picker would only place the cursor there,
+// and a digit typed beside the old ones makes no time and is dropped.
+class SelectPartOnClick final : public QObject
+{
+public:
+    explicit SelectPartOnClick(QDateTimeEdit* picker) : QObject(picker), picker_(picker)
+    {
+        picker->installEventFilter(this);
+        for (QObject* child : picker->children())
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            // After the picker has placed its cursor for the click.
+            QTimer::singleShot(0, picker_, [picker = picker_] {
+                picker->setSelectedSection(picker->currentSection());
+            });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit* picker_;
+};
+
 class DateBinding final : public Binding
 {
 public:
@@ -267,10 +298,13 @@ public:
         widget_->setLocale(kPickerLocale);
         widget_->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
         widget_->setCalendarPopup(true);
+        new SelectPartOnClick(widget_);
         QObject::connect(widget_, &QDateEdit::dateChanged, widget_,
                          [this, route](const QDate& date) {
-                             value_.reset();
                              const tessaril::Date picked{date.year(), date.month(), date.day()};
+                             // What the widget shows already: the refresh after the pick
+                             // sets it again only when the model took another value.
+                             value_ = picked;
                              route.sink->Pick(route.window, route.control, FormatDate(picked));
                          });
     }
@@ -318,10 +352,13 @@ public:
     {
         widget_->setLocale(kPickerLocale);
         widget_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        new SelectPartOnClick(widget_);
         QObject::connect(
             widget_, &QTimeEdit::timeChanged, widget_, [this, route](const QTime& time) {
-                value_.reset();
                 const TimeOfDay picked = TimeOfDay::Hms(time.hour(), time.minute(), time.second());
+                // What the widget shows already. Setting it again would put the cursor back to
+                // the start of its field, so that the next digit typed began the field anew.
+                value_ = picked;
                 route.sink->Pick(route.window, route.control, FormatTime(picked));
             });
     }

@@ -235,7 +235,21 @@ private Q_SLOTS:
         QCOMPARE(placeholder->currentText(), QStringLiteral("No specific date set"));
         auto* daily = ByText<QRadioButton>(schedule, QStringLiteral("Daily"));
         QVERIFY(daily->isEnabled() && daily->isChecked());
-        time->setTime(QTime(3, 33, 33));
+        // Typed from the keyboard, digit by digit: each digit the picker takes reaches the
+        // dialog, and showing it back must not put the cursor back to the start of the field.
+        time->setFocus();
+        // A click on the hours, between their two digits, as a person clicks into a field: it
+        // takes the hours, so the digits typed replace them.
+        const int between = time->fontMetrics().horizontalAdvance(QStringLiteral("1")) + 5;
+        QTest::mouseClick(time->findChild<QLineEdit*>(), Qt::LeftButton, {},
+                          QPoint(between, time->height() / 2));
+        QCoreApplication::processEvents();
+        for (const QChar digit : QStringLiteral("033333")) {
+            QTest::keyClick(time, digit.toLatin1());
+            // As between two keys of a person: the views refresh.
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(time->time(), QTime(3, 33, 33));
         QCOMPARE(FormatTime(dialog.time1.Value()), std::string("03:33:33"));
         Click(ByText<QPushButton>(schedule, QStringLiteral("Save")));
         QVERIFY(!schedule->isVisible());
