@@ -314,6 +314,8 @@ Scheduler::Next Scheduler::JobSection(std::string& job_text)
     job_text = remaining_text;
     if (remaining != 0)
         return Next::GoOn;
+    // This due moment is spent, whatever the clock does next.
+    calendar_.NoteFired(clock_.Now().date, *due);
     return FireJob(static_cast<int>(LeadingInteger(nextjob)), job_text);
 }
 
