@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/ProgramProcess.hxx"
 #include "support/TempFolder.hxx"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tessaril
 {
@@ -29,13 +21,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadWholeFile;
 
 bool MpdInstalled()
 {
@@ -53,16 +39,6 @@ bool MpdInstalled()
     return false;
 }
 
-bool ProcessGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    // Not our child: once it has ended it may linger as a zombie until init reaps it.
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
-
 class HeadlessProgramTest : public ::testing::Test
 {
 protected:
@@ -70,98 +46,22 @@ protected:
     {
         ASSERT_TRUE(temp_.Make("home"));
         home_ = temp_.Path();
+        program_ = std::make_unique<testing::ProgramProcess>(TESSARIL_PROGRAM, home_);
     }
     void TearDown() override
     {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        StopPlayer();
+        program_.reset();
+        testing::StopProcessInPidFile(PlayerFolder() / "pid");
         temp_.Remove();
     }
 
     fs::path PlayerFolder() const { return home_ / ".local/share/tessaril/player"; }
-    fs::path Out() const { return home_ / "out.txt"; }
-    fs::path Err() const { return home_ / "err.txt"; }
-
-    // Starts the program with only this home, its output in two files.
-    void Spawn()
-    {
-        std::vector<std::string> env{"HOME=" + home_.string(),
-                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
-        if (const char* path = std::getenv("PATH"))
-            env.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = TESSARIL_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Out().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Err().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int error =
-            ::posix_spawn(&child_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(error, 0) << program;
-    }
-
-    // The exit status, or -1 when the program did not end in time (it is then killed).
-    int WaitForExit(std::chrono::seconds bound)
-    {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-
-    // True once the program's output holds that line.
-    bool WaitForOutput(const std::string& line, std::chrono::seconds bound)
-    {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            if (ReadAll(Out()).find(line + "\n") != std::string::npos)
-                return true;
-            int status = 0;
-            if (::waitpid(child_, &status, WNOHANG) == child_) {
-                child_ = -1;
-                return ReadAll(Out()).find(line + "\n") != std::string::npos;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    // The MPD the program started, stopped by the pid it left in the player's folder.
-    void StopPlayer()
-    {
-        const std::string text = ReadAll(PlayerFolder() / "pid");
-        const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
-        if (pid <= 1)
-            return;
-        ::kill(pid, SIGTERM);
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (!ProcessGone(pid) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!ProcessGone(pid))
-            ::kill(pid, SIGKILL);
-    }
+    std::string Out() const { return ReadWholeFile(program_->Out()); }
+    std::string Err() const { return ReadWholeFile(program_->Err()); }
 
     std::string LastLogLine() const
     {
-        std::string log = ReadAll(PlayerFolder() / "tessaril.log");
+        std::string log = ReadWholeFile(PlayerFolder() / "tessaril.log");
         while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
             log.pop_back();
         const std::size_t start = log.find_last_of('\n');
@@ -170,7 +70,7 @@ protected:
 
     testing::TempFolder temp_;
     fs::path home_;
-    pid_t child_ = -1;
+    std::unique_ptr<testing::ProgramProcess> program_;
 };
 
 TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
@@ -182,16 +82,16 @@ TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
                                  (home_ / "no-such-mpd").string());
     }
 
-    Spawn();
-    ASSERT_EQ(WaitForExit(std::chrono::seconds(30)), 1) << ReadAll(Out()) << ReadAll(Err());
+    ASSERT_TRUE(program_->Start());
+    ASSERT_EQ(program_->WaitForExit(std::chrono::seconds(30)), 1) << Out() << Err();
 
-    EXPECT_NE(ReadAll(Err()).find("box \"Error !\" \"Could not find executable WINAMP.EXE. Make "
-                                  "sure you have Winamp2 installed.\" critical OK -> OK"),
+    EXPECT_NE(Err().find("box \"Error !\" \"Could not find executable WINAMP.EXE. Make "
+                         "sure you have Winamp2 installed.\" critical OK -> OK"),
               std::string::npos)
-        << ReadAll(Err());
+        << Err();
     // The player was never launched, yet the failed start is in the log where it belongs.
     EXPECT_NE(LastLogLine().find(" | FAILED Tessaril Startup"), std::string::npos) << LastLogLine();
-    EXPECT_NE(ReadAll(Out()).find("exit\n"), std::string::npos) << ReadAll(Out());
+    EXPECT_NE(Out().find("exit\n"), std::string::npos) << Out();
 }
 
 TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
@@ -208,13 +108,13 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal_number);
-        Spawn();
-        ASSERT_TRUE(WaitForOutput("hide splash", std::chrono::seconds(30)))
-            << ReadAll(Out()) << ReadAll(Err());
-        ASSERT_EQ(::kill(child_, c.signal_number), 0);
-        ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 0) << ReadAll(Out()) << ReadAll(Err());
+        ASSERT_TRUE(program_->Start());
+        ASSERT_TRUE(program_->WaitForLine("hide splash", std::chrono::seconds(30)))
+            << Out() << Err();
+        ASSERT_TRUE(program_->Stop(c.signal_number, std::chrono::seconds(10))) << Out() << Err();
+        ASSERT_EQ(program_->WaitForExit(std::chrono::seconds(1)), 0) << Out() << Err();
 
-        const std::string out = ReadAll(Out());
+        const std::string out = Out();
         EXPECT_NE(out.find("splash Found Winamp version 2.05\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("splash Attempting to launch Winamp...\n") != std::string::npos,
                   c.launches)

@@ -265,7 +265,13 @@ private:
         system_ = std::make_unique<RecordingSystem>(print);
         launcher_ = std::make_unique<RecordingLauncher>(print);
         screen_ = std::make_unique<FixedScreen>();
+        BuildProgram();
+        return true;
+    }
 
+    // A program not yet started, on the run's world.
+    void BuildProgram()
+    {
         FrontEnd front_end;
         std::string own = work_.substr(0, work_.size() - 1);
         front_end.own_folder = [own] { return own; };
@@ -273,7 +279,7 @@ private:
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, *screen_, nullptr},
                                              std::move(front_end));
-        return true;
+        started_ = false;
     }
 
 #ifdef _WIN32
@@ -347,6 +353,16 @@ private:
                 return Refuse("the program has already started");
             started_ = true;
             app_->Start();
+            return true;
+        }
+        if (c == "crash") {
+            if (!app_)
+                return Refuse("the program has ended");
+            // Killed: none of its ending steps run, its timers die with it. What it wrote
+            // stays, and the player plays on; the next start is a fresh program.
+            app_.reset();
+            Print("crash");
+            BuildProgram();
             return true;
         }
         if (c == "answer") {

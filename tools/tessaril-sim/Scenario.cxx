@@ -224,7 +224,7 @@ std::string Check(const std::vector<std::string>& w)
         }
         return "unknown player action '" + what + "'";
     }
-    if (c == "start")
+    if (c == "start" || c == "crash")
         return count(1, 1);
     if (c == "answer") {
         if (auto e = count(2, 2); !e.empty())

@@ -52,7 +52,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
                                        unless it begins with SOFTWARE\
   file PATH [SECONDS [ARTIST [TITLE]]] | rmfile PATH
   player none|up|version N|add PATH|play|pause|stop|clear
-  start
+  start | crash                        crash: the program dies at once (nothing of quitting
+                                       runs; store, files and player stay); start again after
   answer Yes|No|OK | choose PATH       the next box's reply / file dialog's result
   click WINDOW CONTROL                 by name or caption; close; click tray dblclick|rclick
   select WINDOW CONTROL N[,N...]|none | dblclick WINDOW CONTROL N
@@ -71,6 +72,7 @@ Transcript lines:
       ICON: information, question, exclamation, critical or none; BUTTONS: OK or YesNo
   dialog "TITLE" -> "PATH"      player OPERATION [ARGUMENT]      log LINE
   launch PROGRAM                shutdown                         exit
+  crash
 )";
 
 int Usage()
