@@ -101,10 +101,26 @@ struct PlayerCommand {
 class Station
 {
 public:
-    explicit Station(const DateTime& start, std::string_view name = "station") : time(start)
+    // A station in a new folder of its own, removed with the station.
+    explicit Station(const DateTime& start, std::string_view name = "station")
+        : Station(start, MakeFolder(name), true)
     {
-        folder_ = MakeFolder(name);
-        if (folder_.empty())
+    }
+    // A station in an existing folder (the player's folder, with the store and the log), which
+    // stays.
+    struct InFolder {
+        std::filesystem::path folder;
+    };
+    Station(const DateTime& start, const InFolder& existing)
+        : Station(start, existing.folder.string() + "/", false)
+    {
+    }
+
+private:
+    Station(const DateTime& start, std::string folder, bool owns_folder)
+        : time(start), folder_(std::move(folder)), owns_folder_(owns_folder)
+    {
+        if (folder_.empty() || folder_ == "/")
             return;
         std::filesystem::create_directories(folder_ + "media");
         auto opened = SqliteStore::Open(folder_ + "store.db");
@@ -123,13 +139,14 @@ public:
         player = std::make_unique<SlowPlayer>(*simulated, time);
     }
 
+public:
     ~Station()
     {
         app.reset();
         player.reset();
         simulated.reset();
         store.reset();
-        if (!folder_.empty()) {
+        if (owns_folder_ && !folder_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(folder_, ignored);
         }
@@ -141,7 +158,7 @@ public:
     // "" when the station is ready, else why not.
     std::string Error() const
     {
-        if (folder_.empty())
+        if (folder_.empty() || folder_ == "/")
             return "no folder for the station";
         return store ? "" : error_;
     }
@@ -259,6 +276,7 @@ private:
     }
 
     std::string folder_;
+    bool owns_folder_ = false;
     std::string error_;
     NoSystem system_;
     NoLauncher launcher_;
