@@ -219,5 +219,34 @@ TEST(ClockCasesTest, EachJobFiresAtMostOnceADayAtItsSecondAndNoInsertTwice)
     }
 }
 
+// The silence detector's wait relies on the tick's monitor to see play come back. Begun while a
+// pass waits on a slow player, it would hold that pass for its ten seconds, and a job due
+// meanwhile would be skipped: it waits for the pass instead.
+TEST(ClockCasesTest, AWatchdogDoesNotHoldAPassThatWaitsOnThePlayer)
+{
+    testing::Station station(At(kFriday, 9, 59, 50), "watchdog");
+    ASSERT_EQ(station.Error(), "");
+    station.Set(keys::kTessaril, keys::root::kQuickstart, "yes");
+    // Stopped with nothing to play: the silence detector counts ten seconds from the first
+    // pass, and would send play just after 10:00:00, in the middle of job A's run.
+    station.Set(keys::kTessaril, keys::root::kSilencedet, "10");
+    const std::string a = station.Media("a.mp3", 600);
+    const std::string b = station.Media("b.mp3", 600);
+    station.AddJob(testing::Station::FileJob("A", "d", "10:00:00", a));
+    station.AddJob(testing::Station::FileJob("B", "d", "10:00:05", b));
+    station.player->SetSlowFile(a, 3000);
+
+    ASSERT_EQ(station.Start(), StartupResult::Started);
+    station.time.RunUntil(At(kFriday, 10, 0, 30));
+
+    const auto runs_of_b = station.CommandsStarting("AddFile " + b);
+    ASSERT_EQ(runs_of_b.size(), 1u);
+    EXPECT_EQ(DayAndTime(runs_of_b[0].wall), "05 10:00:05");
+    const std::vector<std::string> lines = station.LogLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "05 March 2010 | 10:00:03 | OK A");
+    EXPECT_EQ(lines.back(), "05 March 2010 | 10:00:05 | OK B");
+}
+
 } // namespace
 } // namespace tessaril
