@@ -82,13 +82,25 @@ public:
     std::string ProgramFile() override { return player_.ProgramFile(); }
     std::string PlayerFolder() override { return player_.PlayerFolder(); }
     bool LaunchPlayer() override { return player_.LaunchPlayer(); }
-    void BeginPass() override { player_.BeginPass(); }
-    void EndPass() override { player_.EndPass(); }
+    void BeginPass() override
+    {
+        in_pass_ = true;
+        player_.BeginPass();
+    }
+    void EndPass() override
+    {
+        in_pass_ = false;
+        player_.EndPass();
+    }
+
+    // A scheduler pass has begun and not ended: it waits inside a Pause.
+    bool InPass() const { return in_pass_; }
 
 private:
     SimulatedPlayer& player_;
     EventLoop& loop_;
     std::map<std::string, double> slow_files_;
+    bool in_pass_ = false;
 };
 
 // One command the player was given, with the wall clock and the monotonic time it came at.
@@ -244,14 +256,24 @@ public:
     std::unique_ptr<SimulatedPlayer> simulated;
     std::unique_ptr<SlowPlayer> player;
     std::vector<PlayerCommand> commands;
+    // How often the program asked the computer to shut down.
+    int shutdowns = 0;
     std::unique_ptr<Application> app;
 
 private:
     class NoSystem final : public System
     {
     public:
-        bool ShutdownComputer() override { return true; }
+        explicit NoSystem(int& shutdowns) : shutdowns_(shutdowns) {}
+        bool ShutdownComputer() override
+        {
+            ++shutdowns_;
+            return true;
+        }
         bool IsNtFamily() override { return true; }
+
+    private:
+        int& shutdowns_;
     };
     class NoLauncher final : public Launcher
     {
@@ -278,7 +300,7 @@ private:
     std::string folder_;
     bool owns_folder_ = false;
     std::string error_;
-    NoSystem system_;
+    NoSystem system_{shutdowns};
     NoLauncher launcher_;
     FixedScreen screen_;
 };
