@@ -10,6 +10,8 @@
 #include "store/RotationKeys.hxx"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace tessaril
@@ -234,8 +236,11 @@ void Startup::GiveBackInterruptedPlaylist()
     const std::string file =
         saved->playlist_file.empty() ? player_.PlayerFolder() + "winamp.m3u" : saved->playlist_file;
     // Without the file there is nothing to give back, and clearing would lose the one item
-    // still on air.
-    const bool ok = FileExists(file);
+    // still on air. Only a file that is there to read counts: a damaged record must not empty
+    // the player's list for a path that names nothing.
+    std::error_code error;
+    const bool ok =
+        std::filesystem::is_regular_file(std::u8string(file.begin(), file.end()), error);
     if (ok)
         RestorePlayerPlaylist(player_, loop_, file);
     if (Lower(store_.ReadValue(kLm, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")

@@ -157,14 +157,17 @@ TEST(InterruptedInsertTest, NothingIsGivenBackWhenNothingIsLeftToGiveBack)
         bool quit; // else a crash
         bool job_fires_over_the_wait;
         bool file_gone;
-        const char* logged; // the line logged by the next start before "Tessaril Startup"
+        bool names_a_folder; // the record's playlist damaged into the player's folder
+        const char* logged;  // the line logged by the next start before "Tessaril Startup"
     } cases[] = {
         // Quitting gives the entries back itself; the next start has nothing to do.
-        {"quit during the wait", true, false, false, nullptr},
+        {"quit during the wait", true, false, false, false, nullptr},
         // A job that fires gives up the waiting jingle and decides what plays.
-        {"a job fires over the wait", false, true, false, nullptr},
+        {"a job fires over the wait", false, true, false, false, nullptr},
         // The saved file has gone: clearing would lose the item on air, so nothing is touched.
-        {"the saved file is gone", false, false, true,
+        {"the saved file is gone", false, false, true, false,
+         " | FAILED Saved playlist given back: Jingle 1 was cut short"},
+        {"the record names no file", false, false, false, true,
          " | FAILED Saved playlist given back: Jingle 1 was cut short"},
     };
     for (const auto& c : cases) {
@@ -192,6 +195,8 @@ TEST(InterruptedInsertTest, NothingIsGivenBackWhenNothingIsLeftToGiveBack)
         EXPECT_EQ(Record(station).has_value(), !c.quit && !c.job_fires_over_the_wait);
         if (c.file_gone)
             std::filesystem::remove(station.Folder() + "winamp.m3u");
+        if (c.names_a_folder)
+            station.Set(keys::kRecovery, keys::recovery::kPlaylist, station.Folder());
         const std::vector<std::string> before = station.simulated->Entries();
         const std::size_t lines_before = air.Lines().size();
         station.Crash();
