@@ -2,6 +2,9 @@
 // for the song on air, which leaves MPD with that song and the jingle alone. Started again, it
 // gives the saved entries back behind the song on air before anything else runs, logs it, and
 // forgets the record. Every wait is bounded; the MPD the program started is stopped by its pid.
+//
+// The test watches only what every front end shares (the store, the event log and MPD), so it
+// runs against any build of the program: TESSARIL_PROGRAM names the one to start.
 #include "MpdServer.hxx"
 #include "store/RecoveryKeys.hxx"
 #include "store/RootKeys.hxx"
@@ -19,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +130,26 @@ protected:
     fs::path PlayerFolder() const { return home_ / ".local/share/tessaril/player"; }
     fs::path Music() const { return home_ / "Music"; }
 
+    // Waits until the event log has at least that many lines and its last one holds text.
+    bool WaitForLog(const std::string& text, std::size_t lines_at_least)
+    {
+        return testing::WaitFor(
+            [&] {
+                const std::vector<std::string> lines = LogLines();
+                return lines.size() >= lines_at_least &&
+                       lines.back().find(text) != std::string::npos;
+            },
+            seconds(30));
+    }
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(testing::ReadWholeFile(PlayerFolder() / "tessaril.log"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
     std::string Tone(const std::string& name, double length)
     {
         fs::create_directories(Music());
@@ -166,7 +190,7 @@ TEST_F(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesB
 
     // A first run brings the station's own MPD up; it plays on after the program has gone.
     ASSERT_TRUE(program_->Start());
-    ASSERT_TRUE(program_->WaitForLine("hide splash", seconds(30))) << program_->Output();
+    ASSERT_TRUE(WaitForLog(" | OK Tessaril Startup", 1)) << program_->Output();
     ASSERT_TRUE(program_->Stop(SIGTERM, seconds(10))) << program_->Output();
     Mpd mpd((PlayerFolder() / "socket").string());
     ASSERT_TRUE(mpd.Connect());
@@ -210,11 +234,16 @@ TEST_F(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesB
 
     // The next jingle is ten minutes away after the start, so nothing else touches the list.
     Set({{keys::kJingles, keys::rotation::kInterval, "600"}});
+    const std::size_t lines_before = LogLines().size();
     ASSERT_TRUE(program_->Start());
-    ASSERT_TRUE(program_->WaitForLine("hide splash", seconds(30))) << program_->Output();
-    EXPECT_NE(program_->Output().find(" | OK Saved playlist given back: Jingle 1 was cut short\n"),
-              std::string::npos)
-        << program_->Output();
+    // Given back before the start is logged, so before the scheduler runs.
+    ASSERT_TRUE(WaitForLog(" | OK Tessaril Startup", lines_before + 2)) << program_->Output();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), lines_before + 2) << program_->Output();
+    EXPECT_NE(
+        lines[lines.size() - 2].find(" | OK Saved playlist given back: Jingle 1 was cut short"),
+        std::string::npos)
+        << lines[lines.size() - 2];
 
     queue = mpd.Read();
     ASSERT_TRUE(queue);
