@@ -7,6 +7,11 @@ if(TARGET tessaril_app AND TARGET tessaril_sim)
   target_include_directories(tessaril_sim_tool PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim)
   target_link_libraries(tessaril_sim_tool PUBLIC tessaril_app tessaril_sim tessaril_store)
 
+  # --rehearse: the rest of today on a snapshot of the station's store.
+  add_library(tessaril_sim_rehearse STATIC ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim/Rehearse.cxx)
+  target_include_directories(tessaril_sim_rehearse PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim)
+  target_link_libraries(tessaril_sim_rehearse PUBLIC tessaril_rehearse tessaril_sim_tool)
+
   add_executable(tessaril-sim ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim/main.cxx)
-  target_link_libraries(tessaril-sim PRIVATE tessaril_sim_tool)
+  target_link_libraries(tessaril-sim PRIVATE tessaril_sim_tool tessaril_sim_rehearse)
 endif()

@@ -20,6 +20,12 @@
 #include "rotation/RotationOptions.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
+#include "windows/JobsWindowModels.hxx"
+#include "windows/EditFileWindow.hxx"
+#include "windows/LogViewer.hxx"
+#include "windows/MainNavigation.hxx"
+#include "windows/QuickListsWindow.hxx"
+#include "windows/RotationCommands.hxx"
 
 #include <fstream>
 #include <utility>
@@ -129,15 +135,31 @@ Application::Application(Ports ports, FrontEnd front_end)
     startup_hooks.show_window = [this](std::string_view w) { ShowWindow(w, true); };
     startup_hooks.hide_window = [this](std::string_view w) { ShowWindow(w, false); };
     startup_hooks.repaint_splash = front_end_.repaint_splash;
-    startup_hooks.add_tray_icon = [this] { windows_.tray.SetShown(true); };
+    startup_hooks.add_tray_icon = [this] { navigation_->StartInTray(); };
     startup_hooks.remove_tray_icon = [this] { windows_.tray.SetShown(false); };
     startup_hooks.end_program = [this] { EndProgram(); };
     startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
                                          *live_feed_, std::move(startup_hooks));
 
+    edit_file_ = std::make_unique<EditFileWindow>(store, dialogs, windows_);
+    rotation_commands_ =
+        std::make_unique<RotationCommands>(store, dialogs, windows_, *next_item_, *edit_file_);
+    NavigationHooks navigation_hooks;
+    navigation_hooks.tray_available = front_end_.tray_available;
+    navigation_hooks.minimize_window = front_end_.minimize_window;
+    navigation_hooks.popup_tray_menu = front_end_.popup_tray_menu;
+    navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
+    quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
+    log_viewer_ = std::make_unique<LogViewer>(
+        store, dialogs, ports_.system, windows_, [this] { return LogPath(); }, player_folder);
+    for (WindowModel* model : std::initializer_list<WindowModel*>{
+             edit_file_.get(), quicklists_.get(), log_viewer_.get()})
+        RegisterModel(*model);
+
     for (WindowState* w : std::initializer_list<WindowState*>{&windows_.jobs, &windows_.jingles,
                                                                &windows_.hvr, &windows_.splash})
         FollowShown(*w);
+    BuildJobsWindowModels();
     windows_.tray.SetShownObserver([this](WindowState& tray) {
         const auto& hook = tray.Shown() ? front_end_.add_tray_icon : front_end_.remove_tray_icon;
         if (hook)
@@ -197,6 +219,11 @@ void Application::FollowShown(WindowState& window)
 
 void Application::ShowWindow(std::string_view window, bool shown)
 {
+    // Showing the QuickLists window opens it: placed, sized and its list read.
+    if (shown && EqualsIgnoreCase(window, quicklists_->Name())) {
+        quicklists_->Show();
+        return;
+    }
     if (WindowState* state = FindWindow(window)) {
         state->SetShown(shown);
         return;
@@ -364,6 +391,9 @@ void Application::BuildRoutes()
     tray.clicks.push_back({"mnuexit", [this] { startup_->QuitCommand(); }});
 
     routes_->Add("splash");
+    AddJobsWindowRoutes();
+    BuildRotationRoutes();
+    BuildTrayRoutes();
 }
 
 namespace
@@ -381,17 +411,25 @@ bool Inert(const Control& control)
     return !control.Enabled() || !control.Visible();
 }
 
+// The same for a control of a window model, which is on the screen only while it is open.
+bool Inert(const WindowModel& model, const Control& control)
+{
+    return !model.Shown() || Inert(control);
+}
+
 } // namespace
 
 RouteResult Application::Click(std::string_view window, std::string_view control)
 {
     if (WindowModel* model = FindModel(window)) {
         if (EqualsIgnoreCase(control, "close"))
-            return Handled(model->Close());
+            return model->Shown() ? Handled(model->Close()) : RouteResult::Done;
+        if (EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore"))
+            return Handled(model->Maximize(EqualsIgnoreCase(control, "maximize")));
         Control* target = model->Find(control);
         if (target == nullptr)
             return RouteResult::UnknownControl;
-        if (Inert(*target))
+        if (Inert(*model, *target))
             return RouteResult::Done;
         if (target->Kind() == ControlKind::CheckBox) {
             auto& box = static_cast<Toggle&>(*target);
@@ -414,7 +452,8 @@ RouteResult Application::Click(std::string_view window, std::string_view control
         return RouteResult::Done;
     }
     const bool window_event =
-        EqualsIgnoreCase(control, "close") ||
+        EqualsIgnoreCase(control, "close") || EqualsIgnoreCase(control, "minimize") ||
+        EqualsIgnoreCase(control, "maximize") || EqualsIgnoreCase(control, "restore") ||
         (EqualsIgnoreCase(window, "tray") &&
          (EqualsIgnoreCase(control, "dblclick") || EqualsIgnoreCase(control, "rclick")));
     return target == nullptr && !window_event ? RouteResult::UnknownControl
@@ -435,7 +474,7 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
     for (int line : lines)
         if (line < 0 || line >= list.Count())
             return RouteResult::BadValue;
-    if (model != nullptr && Inert(list))
+    if (model != nullptr && Inert(*model, list))
         return RouteResult::Done;
     list.ClearSelection();
     for (int line : lines)
@@ -462,8 +501,8 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
         (line < 0 || line >= static_cast<ListBox&>(*aim.control).Count()))
         return RouteResult::BadValue;
     if (model != nullptr)
-        return Inert(*aim.control) ? RouteResult::Done
-                                   : Handled(model->DoubleClick(*aim.control, line));
+        return Inert(*model, *aim.control) ? RouteResult::Done
+                                           : Handled(model->DoubleClick(*aim.control, line));
     const auto* action = FindAction(aim.routes->double_clicks, *aim.state, control);
     if (action == nullptr)
         return RouteResult::NotHandled;
@@ -484,11 +523,19 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
         return aim.failed;
     if (aim.control->Kind() != ControlKind::EntryBox)
         return RouteResult::NotHandled;
-    if (model != nullptr && Inert(*aim.control))
+    if (model != nullptr && Inert(*model, *aim.control))
         return RouteResult::Done;
-    aim.control->SetText(text);
+    auto& box = static_cast<EntryBox&>(*aim.control);
+    // As on the screen: a read-only box takes no typing, and a box takes no more characters
+    // than it holds.
+    if (box.ReadOnly())
+        return RouteResult::Done;
+    if (box.MaxLength() > 0 && CharCount(text) > box.MaxLength())
+        box.SetText(FirstChars(text, box.MaxLength()));
+    else
+        box.SetText(text);
     if (model != nullptr)
-        model->TextChanged(static_cast<EntryBox&>(*aim.control));
+        model->TextChanged(box);
     return RouteResult::Done;
 }
 
@@ -503,7 +550,40 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
     // The pickers live in window models (the schedule dialog).
     if (model == nullptr)
         return RouteResult::NotHandled;
-    return Inert(*aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
+    return Inert(*model, *aim.control) ? RouteResult::Done : model->Pick(*aim.control, value);
+}
+
+RouteResult Application::Place(std::string_view window, double left, double top, double width,
+                               double height)
+{
+    if (WindowModel* model = FindModel(window)) {
+        model->geometry.left = left;
+        model->geometry.top = top;
+        model->geometry.width = width;
+        model->geometry.height = height;
+        return Handled(model->Placed());
+    }
+    for (MainWindowState* w : windows_.Main()) {
+        if (EqualsIgnoreCase(w->Name(), window)) {
+            // The main windows have a fixed size; only their place changes.
+            w->geometry.left = left;
+            w->geometry.top = top;
+            return RouteResult::Done;
+        }
+    }
+    return FindWindow(window) != nullptr ? RouteResult::NotHandled : RouteResult::UnknownWindow;
+}
+
+WindowGeometry* Application::FindGeometry(std::string_view window)
+{
+    if (WindowModel* model = FindModel(window))
+        return &model->geometry;
+    for (MainWindowState* w : windows_.Main())
+        if (EqualsIgnoreCase(w->Name(), window))
+            return &w->geometry;
+    if (EqualsIgnoreCase(window, windows_.splash.Name()))
+        return &windows_.splash.geometry;
+    return nullptr;
 }
 
 } // namespace tessaril

@@ -34,16 +34,22 @@
 namespace tessaril
 {
 
+class EditFileWindow;
 class EventLog;
 class InsertPlayback;
 class JobCalendar;
 class JobExecution;
 class JobFiles;
+class JobsWindowModels;
 class ListFiles;
 class LiveFeed;
+class LogViewer;
+class MainNavigation;
 class Monitor;
 class NextItem;
+class QuickListsWindow;
 class RandomNumbers;
+class RotationCommands;
 class Scheduler;
 class Switches;
 class Watchdogs;
@@ -66,14 +72,20 @@ struct Ports {
 struct FrontEnd {
     // The folder the program file lies in, without a trailing separator.
     std::function<std::string()> own_folder;
-    // Shows or hides a window by its name ("splash", "main", "jingles", "hvr", "qlist").
+    // Shows or hides a window by its name ("splash", "main", "jingles", "hvr", "qlist"). A
+    // window is shown as its geometry says: minimized to the task bar, maximized or normal.
     std::function<void(std::string_view window)> show_window;
     std::function<void(std::string_view window)> hide_window;
+    // Minimizes a shown window to the task bar; its geometry already says so.
+    std::function<void(std::string_view window)> minimize_window;
     std::function<void()> repaint_splash;
     std::function<void()> add_tray_icon;
     std::function<void()> remove_tray_icon;
     // Pops the notification menu ("tray") up at the icon, as its right click asks.
     std::function<void()> popup_tray_menu;
+    // Whether the desktop has a notification area; empty: it has. Without one, minimizing to
+    // the tray minimizes to the task bar instead.
+    std::function<bool()> tray_available;
     // The program ends: called once; the front end destroys the Application after the event
     // being handled has returned, and no timer of it fires any more.
     std::function<void()> end_program;
@@ -101,8 +113,9 @@ public:
     // --- The user's events, routed to the handlers by window and control name (or caption).
 
     // A click on a button, check box (which it toggles first), option button or menu item.
-    // control "close" is the window's close box; on "tray", "dblclick" and "rclick" are the
-    // icon's events.
+    // control "close" is the window's close box, "minimize" and "maximize" its other boxes,
+    // "restore" its coming back from the task bar or from maximized; on "tray", "dblclick" and
+    // "rclick" are the icon's events.
     RouteResult Click(std::string_view window, std::string_view control);
     // Selects those lines of a list (none when empty); the last one becomes the current line.
     RouteResult Select(std::string_view window, std::string_view control,
@@ -112,6 +125,13 @@ public:
     RouteResult Type(std::string_view window, std::string_view control, std::string_view text);
     // Sets a date picker ("05 March 2010") or a time picker ("08:00:00").
     RouteResult Pick(std::string_view window, std::string_view control, std::string_view value);
+    // The user moved or resized a window (twips): the window keeps what its rules allow (a
+    // main window its fixed size, a resizable one its smallest size).
+    RouteResult Place(std::string_view window, double left, double top, double width,
+                      double height);
+
+    // Where a window stands and how big it is; nullptr for a window without a place.
+    WindowGeometry* FindGeometry(std::string_view window);
 
     // --- The modules, for front ends and tests.
     MainWindows& Windows() { return windows_; }
@@ -126,6 +146,9 @@ public:
     Startup& StartupSequence() { return *startup_; }
     Watchdogs& Watch() { return *watchdogs_; }
     Monitor& NowPlaying() { return *monitor_; }
+    // The job editor, the schedule dialog, the configuration window and the about box, and
+    // the Jobs window's commands that open the editor.
+    JobsWindowModels& JobWindows() { return *job_windows_; }
 
     // The event log file: tessaril.log in the player's folder.
     std::string LogPath();
@@ -146,6 +169,13 @@ private:
     void EndProgram();
     void LogWritten();
     void BuildRoutes();
+    // The Jobs window's job commands and the windows they open (JobsWindowRoutes.cxx).
+    void BuildJobsWindowModels();
+    void AddJobsWindowRoutes();
+    // The rotation windows' item commands, and the navigation, tray and window-menu commands
+    // of the three main windows, each group from a file of its own.
+    void BuildRotationRoutes();
+    void BuildTrayRoutes();
 
     Ports ports_;
     FrontEnd front_end_;
@@ -169,6 +199,14 @@ private:
     // Owns Timer1; its pass calls the monitor and the watchdogs through hooks.
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<Startup> startup_;
+    std::unique_ptr<JobsWindowModels> job_windows_;
+    // The rotation windows' commands with their edit-file window, navigation and the tray, the
+    // QuickLists window and the log viewer.
+    std::unique_ptr<EditFileWindow> edit_file_;
+    std::unique_ptr<RotationCommands> rotation_commands_;
+    std::unique_ptr<MainNavigation> navigation_;
+    std::unique_ptr<QuickListsWindow> quicklists_;
+    std::unique_ptr<LogViewer> log_viewer_;
     std::unique_ptr<Routes> routes_;
     std::vector<WindowModel*> models_;
 };

@@ -71,9 +71,20 @@ std::size_t CharLength(std::string_view text, std::size_t pos)
     return length;
 }
 
+// Plain ASCII, where a character is a byte: most texts, and the cheap case.
+bool IsAscii(std::string_view text)
+{
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // Byte offset after the first n characters.
 std::size_t OffsetOfChar(std::string_view text, std::size_t n)
 {
+    if (IsAscii(text))
+        return n < text.size() ? n : text.size();
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n && pos < text.size(); ++i)
         pos += CharLength(text, pos);
@@ -193,6 +204,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b)
 
 std::size_t CharCount(std::string_view text)
 {
+    if (IsAscii(text))
+        return text.size();
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text, pos))
         ++count;
@@ -206,6 +219,8 @@ std::string FirstChars(std::string_view text, std::size_t n)
 
 std::string LastChars(std::string_view text, std::size_t n)
 {
+    if (IsAscii(text))
+        return std::string(n >= text.size() ? text : text.substr(text.size() - n));
     const std::size_t count = CharCount(text);
     if (n >= count)
         return std::string(text);

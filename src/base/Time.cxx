@@ -86,18 +86,31 @@ struct Reader {
     }
 };
 
-std::string TwoDigits(int value)
+// The clock's lines are written many times a second: the common case goes without printf.
+void AppendTwoDigits(std::string& out, int value)
 {
+    if (value >= 0 && value <= 99) {
+        out += static_cast<char>('0' + value / 10);
+        out += static_cast<char>('0' + value % 10);
+        return;
+    }
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
+    out += buffer;
 }
 
 } // namespace
 
 std::string FormatTime(TimeOfDay t)
 {
-    return TwoDigits(t.Hour()) + ":" + TwoDigits(t.Minute()) + ":" + TwoDigits(t.Second());
+    std::string out;
+    out.reserve(8);
+    AppendTwoDigits(out, t.Hour());
+    out += ':';
+    AppendTwoDigits(out, t.Minute());
+    out += ':';
+    AppendTwoDigits(out, t.Second());
+    return out;
 }
 
 std::optional<TimeOfDay> ParseTime(std::string_view text)
@@ -189,9 +202,21 @@ std::string_view MonthName(int month)
 
 std::string FormatDate(const Date& d)
 {
-    char year[16];
-    std::snprintf(year, sizeof year, "%04d", d.year);
-    return TwoDigits(d.day) + " " + std::string(MonthName(d.month)) + " " + year;
+    std::string out;
+    out.reserve(20);
+    AppendTwoDigits(out, d.day);
+    out += ' ';
+    out += MonthName(d.month);
+    out += ' ';
+    if (d.year >= 0 && d.year <= 9999) {
+        AppendTwoDigits(out, d.year / 100);
+        AppendTwoDigits(out, d.year % 100);
+    } else {
+        char year[16];
+        std::snprintf(year, sizeof year, "%04d", d.year);
+        out += year;
+    }
+    return out;
 }
 
 std::string FormatLongDate(const Date& d)

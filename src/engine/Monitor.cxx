@@ -159,7 +159,7 @@ void Monitor::NowPlayingMonitor()
     };
 
     if (!player_.PlayerRunning()) {
-        ShowNowPlaying(kDisconnectedLine);
+        ShowNowPlaying(DisconnectedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
             live_feed_.EndLiveFeed();
@@ -177,14 +177,14 @@ void Monitor::NowPlayingMonitor()
         return;
     }
     if (state == 2) {
-        ShowNowPlaying(kPlayerErrorLine);
+        ShowNowPlaying(PlayerErrorLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
             live_feed_.EndLiveFeed();
         return;
     }
     if (state == 0) {
-        ShowNowPlaying(kStoppedLine);
+        ShowNowPlaying(StoppedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
             live_feed_.EndLiveFeed();

@@ -3,8 +3,8 @@
 //
 // The monitor's now-playing line (the Jobs window's lblplay) is the program's only record of
 // what the player is doing: the cue waits and the watchdogs compare it with the fixed texts
-// below and with earlier copies, so those texts must stay exactly as they are, whichever player
-// is behind them. The monitor keeps no state of its own between passes; it also leaves live-feed
+// below, with the player's lines of PlayerNames.hxx and with earlier copies, so those texts must
+// stay exactly as they are. The monitor keeps no state of its own between passes; it also leaves live-feed
 // mode once the stream is no longer on air, and arms the silence and auto-start watchdogs.
 //
 // A step that cannot do its work (a title that cannot be read, a time that does not convert)
@@ -27,9 +27,6 @@
 namespace tessaril
 {
 
-inline constexpr std::string_view kDisconnectedLine =
-    "Disconnected from Winamp. Start Winamp to reconnect.";
-inline constexpr std::string_view kPlayerErrorLine = "Error connecting to Winamp.";
 inline constexpr std::string_view kLiveFeedLine = "Playing : Tessaril Loaded Live Feed";
 inline constexpr std::string_view kUnknownLengthLine =
     "Playing : Unknown File / User Loaded Live Feed Or Internet Radio";

@@ -334,6 +334,14 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     // A job goes before an insert under way: an insert waiting for its cue is given up and its
     // countdown starts again. Its saved playlist is given up with it: the job decides what
     // plays now.
+    if (note_observer_) {
+        for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
+            const RotationWindowState& window = windows_.Rotation(kind);
+            if (window.Label3.Visible() && window.Label4.Text() == kCueWaitText)
+                Note(SchedulerNote::What::CueWaitGivenUp, kind,
+                     NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field));
+        }
+    }
     if (windows_.jingles.Label3.Visible()) {
         ClearRunningNotices(windows_);
         next_item_.ApplyJingleInterval();
@@ -359,6 +367,7 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     const std::string live = store_.ReadValue(LM, key, keys::job::kLive, "off");
     // Read before the run: a fixed job deletes itself and the table is renumbered.
     const std::string name = store_.ReadValue(LM, key, keys::job::kJobname, "Job " + number);
+    Note(SchedulerNote::What::Fired, std::nullopt, n, name);
 
     const bool ends_programme = shutdown == "on" || live == "on";
     bool cue = false;
@@ -374,6 +383,7 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
 
     job_text = kRunningNow;
     if (cue) {
+        Note(SchedulerNote::What::CueWaitStarted, std::nullopt, n, name);
         jobs.Label4.SetText(kCueWaitText);
         jobs.lbltitle.SetText(jobs.lblplay.Text());
         player_.WritePlaylist();
@@ -412,6 +422,7 @@ void Scheduler::JobCueWait(std::string& job_text)
     ForgetSavedPlaylist(store_);
     const std::string name =
         store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
+    Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
     const bool result = run_job_ ? run_job_(static_cast<int>(n), true) : false;
     if (LogEvents())
         log_.LogEvent(name, result);
@@ -442,6 +453,23 @@ void Scheduler::ChooseNext(RotationKind kind)
         next_item_.ChooseNextJingle();
     else
         next_item_.ChooseNextSong();
+}
+
+void Scheduler::Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,
+                     std::string_view text, TimeOfDay due, TimeOfDay near,
+                     SchedulerNote::Reason reason)
+{
+    if (!note_observer_)
+        return;
+    SchedulerNote note;
+    note.what = what;
+    note.list = list;
+    note.number = number;
+    note.text = text;
+    note.due = due;
+    note.near = near;
+    note.reason = reason;
+    note_observer_(note);
 }
 
 bool Scheduler::LogEvents()
@@ -505,6 +533,9 @@ Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string&
         kind == RotationKind::Jingles ? windows_.hvr : windows_.jingles;
     if (Shown(windows_.jobs.Label3) || Shown(other.Label3)) {
         DueField(kind).SetText(FormatTime(AddSeconds(now, 60)));
+        Note(SchedulerNote::What::PutOff, kind, n, {}, AddSeconds(now, 60), {},
+             Shown(windows_.jobs.Label3) ? SchedulerNote::Reason::JobUnderWay
+                                         : SchedulerNote::Reason::OtherInsertUnderWay);
         // The line shows the minute now ahead; left at 00:00:00, the next pass would take the
         // longer wait for a missed insert and restart the whole interval.
         window.lblcountdown.SetText(Concat({texts.countdown, number, " in : 00:01:00"}));
@@ -531,6 +562,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
 
     const std::string cue = store_.ReadValue(LM, list.key, keys::rotation::kCue, "yes");
     const std::string path = ReadItem(store_, list, n);
+    Note(SchedulerNote::What::Fired, kind, n, path);
 
     if (!FileExists(path)) {
         if (const std::optional<std::int16_t> position = ListPosition(n))
@@ -547,6 +579,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
     if (cue == "yes" && player_.PlayState() == 1) {
         // The item follows the song on air: the list behind that song is saved and replaced by
         // the item, and given back once the item is on air.
+        Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
         window.Label4.SetText(kCueWaitText);
         windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
         player_.WritePlaylist();
@@ -587,6 +620,7 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
         return;
 
     const long long n = NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field);
+    Note(SchedulerNote::What::CueWaitEnded, kind, n);
 
     // The item plays on alone; the saved list goes back behind it.
     loop_.Pause(100);
@@ -649,11 +683,14 @@ long long SpacingInterval(Store& store, RotationKind kind, double floor)
 // A due time moved on by the spacing step is not an insert that was missed. The countdown line
 // is brought to the new time at once: left as it was, the next pass would read the longer wait
 // as a missed insert and restart the whole interval from now, undoing the move.
-void Scheduler::MoveDueTime(RotationKind kind, TimeOfDay due)
+void Scheduler::MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
+                            SchedulerNote::Reason reason)
 {
     DueField(kind).SetText(FormatTime(due));
     RotationWindowState& window = windows_.Rotation(kind);
-    const std::string number = std::to_string(LeadingInteger(window.next_field.Text()));
+    const long long n = LeadingInteger(window.next_field.Text());
+    Note(SchedulerNote::What::Moved, kind, n, {}, due, near, reason);
+    const std::string number = std::to_string(n);
     const int remaining = ClockDistance(due, clock_.Now().time);
     window.lblcountdown.SetText(
         Concat({TextsOf(kind).countdown, number, " in : ", FormatTime({remaining})}));
@@ -665,7 +702,8 @@ void Scheduler::KeepSongFromJob(TimeOfDay job_due)
     if (hd && ClockDistance(*hd, job_due) < 60) {
         const long long interval =
             SpacingInterval(store_, RotationKind::Songs, kSongTexts.spacing_floor);
-        MoveDueTime(RotationKind::Songs, AddSeconds(job_due, interval));
+        MoveDueTime(RotationKind::Songs, AddSeconds(job_due, interval), job_due,
+                    SchedulerNote::Reason::NearJob);
     }
 }
 
@@ -692,14 +730,16 @@ void Scheduler::SpaceDueTimes(const std::string& job_text, std::string jingle_te
             if (gd && ClockDistance(*gd, *jd) < 60) {
                 const long long interval =
                     SpacingInterval(store_, RotationKind::Jingles, kJingleTexts.spacing_floor);
-                MoveDueTime(RotationKind::Jingles, AddSeconds(*jd, interval));
+                MoveDueTime(RotationKind::Jingles, AddSeconds(*jd, interval), *jd,
+                            SchedulerNote::Reason::NearJob);
             }
             if (songs) {
                 KeepSongFromJob(*jd);
                 // Against the jingle's due time as it stood before the move above.
                 const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
                 if (hd && gd && ClockDistance(*hd, *gd) < 60)
-                    MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60));
+                    MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60), *gd,
+                                SchedulerNote::Reason::NearJingle);
             }
         } else if (songs) {
             KeepSongFromJob(*jd);
@@ -709,7 +749,8 @@ void Scheduler::SpaceDueTimes(const std::string& job_text, std::string jingle_te
     if (jingles && songs) {
         const std::optional<TimeOfDay> hd = ParseTime(jobs.lblhvrcnt.Text());
         if (hd && gd && ClockDistance(*hd, *gd) < 60)
-            MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60));
+            MoveDueTime(RotationKind::Songs, AddSeconds(*gd, 60), *gd,
+                        SchedulerNote::Reason::NearJingle);
     }
 }
 

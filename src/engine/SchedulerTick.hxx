@@ -27,8 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessaril
 {
@@ -87,6 +89,38 @@ struct SchedulerHooks {
     std::function<void()> monitor;
 };
 
+// What a pass decided that shows in no window line or log, told to whoever follows the scheduler
+// from outside (a rehearsal of the day lists them). Nothing in the program depends on a note,
+// and without an observer none is made.
+struct SchedulerNote {
+    enum class What {
+        // Job `number` (`text`: its name), or item `number` of `list` (`text`: its file), at
+        // its second.
+        Fired,
+        // It waits for the song on air to end.
+        CueWaitStarted,
+        // The song on air has ended: the job runs, the item is on air.
+        CueWaitEnded,
+        // An insert's cue wait was abandoned for a job.
+        CueWaitGivenUp,
+        // The insert falls due again at `due`, for `reason`.
+        PutOff,
+        // The spacing step moved the insert's due time to `due`, for `reason`, away from
+        // `near` (the planned job's time, or the jingle's due time).
+        Moved,
+    };
+    enum class Reason { None, JobUnderWay, OtherInsertUnderWay, NearJob, NearJingle };
+
+    What what = What::Fired;
+    // The list for an insert; none for a job.
+    std::optional<RotationKind> list;
+    long long number = 0;
+    std::string text;
+    TimeOfDay due{};
+    TimeOfDay near{};
+    Reason reason = Reason::None;
+};
+
 // Owns Timer1; its event is SchedulerTick.
 class Scheduler
 {
@@ -124,6 +158,12 @@ public:
     void ShowOtherCountdowns(std::string_view job_text, std::string_view jingle_text,
                              std::string_view hvr_text);
 
+    // Receives every note from now on; an empty function stops them.
+    void SetNoteObserver(std::function<void(const SchedulerNote&)> observer)
+    {
+        note_observer_ = std::move(observer);
+    }
+
 private:
     enum class Next { GoOn, SkipJingles, EndPass };
 
@@ -137,7 +177,8 @@ private:
     void RotationCueWait(RotationKind kind, std::string& text);
     void SpaceDueTimes(const std::string& job_text, std::string jingle_text, std::string hvr_text);
     void KeepSongFromJob(TimeOfDay job_due);
-    void MoveDueTime(RotationKind kind, TimeOfDay due);
+    void MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
+                     SchedulerNote::Reason reason);
 
     // The steps that differ between the jingle list and the heavy-rotation list.
     void ApplyInterval(RotationKind kind);
@@ -145,6 +186,9 @@ private:
     void LogInsert(RotationKind kind, long long n, bool ok);
     bool LogEvents();
     Field& DueField(RotationKind kind);
+    void Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,
+              std::string_view text = {}, TimeOfDay due = {}, TimeOfDay near = {},
+              SchedulerNote::Reason reason = SchedulerNote::Reason::None);
 
     Store& store_;
     Clock& clock_;
@@ -159,6 +203,7 @@ private:
     SchedulerHooks hooks_;
     GridTimer timer1_;
     bool in_pass_ = false;
+    std::function<void(const SchedulerNote&)> note_observer_;
 };
 
 } // namespace tessaril

@@ -70,7 +70,8 @@ void Watchdogs::SetTimerCount(std::int16_t count)
 
 bool Watchdogs::LineIsStopped() const
 {
-    return windows_.jobs.lblplay.Text() == kStoppedLine;
+    // The monitor's own line for a stopped player, made from the same names.
+    return windows_.jobs.lblplay.Text() == StoppedLine(player_.Names());
 }
 
 bool Watchdogs::SchedulerWaits() const
@@ -193,7 +194,8 @@ void Watchdogs::AutoStartEvent()
     if (LineIsStopped())
         Cancel();
     SetTimerCount(static_cast<std::int16_t>(TimerCount() - 1));
-    ShowTimerBanner(windows_, "Starting Winamp in " + std::to_string(TimerCount()) + " seconds...");
+    ShowTimerBanner(windows_, "Starting " + std::string(player_.Names().name) + " in " +
+                                  std::to_string(TimerCount()) + " seconds...");
     if (LineIsStopped()) {
         PlayerIsUp();
         return;
@@ -207,7 +209,7 @@ void Watchdogs::AutoStartEvent()
     if (TimerCount() > 0)
         return;
 
-    ShowTimerBanner(windows_, "Starting Winamp...");
+    ShowTimerBanner(windows_, "Starting " + std::string(player_.Names().name) + "...");
     // A launch that starts no process is treated as one after which the player did not come
     // up: it is tried again at the next round.
     player_.LaunchPlayer();

@@ -35,9 +35,6 @@
 namespace tessaril
 {
 
-// The now-playing line that means "the player is there and stopped".
-inline constexpr std::string_view kStoppedLine = "Winamp is stopped.";
-
 inline constexpr double kWatchdogPeriodMs = 1000;
 // The shutdown countdown's period from a shutdown job to its first event.
 inline constexpr double kShutdownStartPeriodMs = 100;

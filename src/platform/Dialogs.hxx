@@ -67,6 +67,21 @@ public:
                                    const std::string& title, const std::string& initial_name,
                                    const FileFilter& filter, const std::string& initial_folder,
                                    const std::string& default_extension) = 0;
+
+    // An open dialog in which several files can be chosen at once: their full paths in the
+    // order the dialog gives them, none when cancelled or failed. A platform whose dialog takes
+    // one file at a time offers ChooseFile's.
+    virtual std::vector<std::string> ChooseFiles(const std::string& owner, const std::string& title,
+                                                 const FileFilter& filter,
+                                                 const std::string& initial_folder,
+                                                 const std::string& default_extension)
+    {
+        std::string path =
+            ChooseFile(owner, FileMode::Open, title, "", filter, initial_folder, default_extension);
+        if (path.empty())
+            return {};
+        return {std::move(path)};
+    }
 };
 
 } // namespace tessaril

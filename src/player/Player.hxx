@@ -6,13 +6,17 @@
 // Called from the user-interface thread only.
 #pragma once
 
+#include "player/PlayerNames.hxx"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tessaril {
+namespace tessaril
+{
 
-class Player {
+class Player
+{
 public:
     virtual ~Player() = default;
 
@@ -56,6 +60,10 @@ public:
     // Starts the player program minimized and without taking the focus. False when the
     // launch itself failed (no process).
     virtual bool LaunchPlayer() = 0;
+
+    // How the program's texts name this player ("Winamp is stopped.", "Clear &Winamp
+    // playlist"). Winamp's names unless the player is another.
+    virtual PlayerNames Names() const { return kWinampNames; }
 
     // A scheduler pass brackets its queries with these, so an adapter may answer all of one
     // pass's queries from one round trip. Any command drops what was kept.

@@ -59,22 +59,24 @@ void CorrectSettings(Player& player, EventLoop& loop, StartupProgress& progress)
 PlayerSetupResult PreparePlayer(Store& store, Player& player, EventLoop& loop, Dialogs& dialogs,
                                 StartupProgress& progress, const LogEventFunction& log_event)
 {
-    progress.AddLine("Checking for Winamp settings...");
+    const PlayerNames names = player.Names();
+    const std::string name(names.name);
+    progress.AddLine("Checking for " + name + " settings...");
     CorrectSettings(player, loop, progress);
 
-    progress.AddLine("Searching for Winamp...");
+    progress.AddLine("Searching for " + name + "...");
     progress.AdvanceProgress(15);
     progress.Repaint();
     loop.Pause(50);
 
     if (!player.PlayerRunning()) {
-        progress.AddLine("Attempting to launch Winamp...");
+        progress.AddLine("Attempting to launch " + name + "...");
         if (!FileExists(player.ProgramFile())) {
-            progress.AddLine("WINAMP.EXE not found !");
+            progress.AddLine(std::string(names.program_file) + " not found !");
             progress.AdvanceProgress(100);
             CriticalBox(dialogs,
-                        "Could not find executable WINAMP.EXE. Make sure you have Winamp2 "
-                        "installed.",
+                        "Could not find executable " + std::string(names.program_file) +
+                            ". Make sure you have " + std::string(names.product) + " installed.",
                         "Error !");
             return Abort(store, log_event);
         }
@@ -90,17 +92,17 @@ PlayerSetupResult PreparePlayer(Store& store, Player& player, EventLoop& loop, D
                 break;
         }
         if (!player.PlayerRunning()) {
-            progress.AddLine("Could not launch Winamp !");
+            progress.AddLine("Could not launch " + name + " !");
             progress.AdvanceProgress(100);
             if (!launched)
                 CriticalBox(dialogs,
-                            "Could not launch or connect to Winamp. Make sure it is properly "
-                            "installed and under version 3.",
+                            "Could not launch or connect to " + name +
+                                ". Make sure it is properly installed and under version 3.",
                             "Error !");
             else
                 CriticalBox(dialogs,
-                            "Could not launch or connect to Winamp. Perhaps Winamp takes too "
-                            "long to load. Try again when Winamp is loaded.",
+                            "Could not launch or connect to " + name + ". Perhaps " + name +
+                                " takes too long to load. Try again when " + name + " is loaded.",
                             "Unknown error !");
             return Abort(store, log_event);
         }
@@ -108,20 +110,20 @@ PlayerSetupResult PreparePlayer(Store& store, Player& player, EventLoop& loop, D
     }
 
     const std::string version = player.PlayerVersion();
-    progress.AddLine("Found Winamp version " + version);
+    progress.AddLine("Found " + name + " version " + version);
     const double v = LeadingNumber(version);
     if (v < 2 && v != 0) {
-        progress.AddLine("ERROR ! Winamp version too old !");
+        progress.AddLine("ERROR ! " + name + " version too old !");
         progress.AddLine("Aborting Tessaril startup.");
         progress.AdvanceProgress(100);
         CriticalBox(dialogs,
-                    "The version of Winamp you're running is too old. Tessaril requires at "
-                    "least Winamp version 2.0 to run.",
+                    "The version of " + name + " you're running is too old. Tessaril requires at " +
+                        "least " + name + " version 2.0 to run.",
                     "Error !");
         return Abort(store, log_event);
     }
     if (v == 0) {
-        progress.AddLine("ERROR ! Could Not Start Winamp !");
+        progress.AddLine("ERROR ! Could Not Start " + name + " !");
         progress.AddLine("Starting Tessaril Anyway...");
         progress.AdvanceProgress(100);
         if (LogEvents(store) == "yes" && log_event)

@@ -12,7 +12,12 @@ void ScriptedDialogs::QueueAnswer(BoxAnswer answer, double after_ms)
 
 void ScriptedDialogs::QueueFile(std::string path, double after_ms)
 {
-    files_.push_back({std::move(path), after_ms});
+    files_.push_back({{std::move(path)}, after_ms});
+}
+
+void ScriptedDialogs::QueueFiles(std::vector<std::string> paths, double after_ms)
+{
+    files_.push_back({std::move(paths), after_ms});
 }
 
 void ScriptedDialogs::Wait(double ms)
@@ -46,25 +51,60 @@ BoxAnswer ScriptedDialogs::MessageBox(const std::string& text, const std::string
     return record.answer;
 }
 
-std::string ScriptedDialogs::ChooseFile(const std::string& owner, FileMode mode,
-                                        const std::string& title, const std::string& initial_name,
-                                        const FileFilter& filter, const std::string& initial_folder,
-                                        const std::string& default_extension)
+FileDialogRecord& ScriptedDialogs::TakeFiles(FileDialogRecord record)
 {
-    FileDialogRecord record{
-        owner, title, mode, initial_name, filter, initial_folder, default_extension, "", false};
     if (files_.empty()) {
         record.unanswered = true;
     } else {
         auto queued = std::move(files_.front());
         files_.pop_front();
         Wait(queued.after_ms);
-        record.result = std::move(queued.value);
+        record.results = std::move(queued.value);
+        if (!record.several && record.results.size() > 1)
+            record.results.resize(1);
+        if (!record.results.empty())
+            record.result = record.results.front();
     }
-    file_dialogs_.push_back(record);
+    file_dialogs_.push_back(std::move(record));
     if (file_observer_)
-        file_observer_(record);
-    return record.result;
+        file_observer_(file_dialogs_.back());
+    return file_dialogs_.back();
+}
+
+std::string ScriptedDialogs::ChooseFile(const std::string& owner, FileMode mode,
+                                        const std::string& title, const std::string& initial_name,
+                                        const FileFilter& filter, const std::string& initial_folder,
+                                        const std::string& default_extension)
+{
+    FileDialogRecord record;
+    record.owner = owner;
+    record.title = title;
+    record.mode = mode;
+    record.initial_name = initial_name;
+    record.filter = filter;
+    record.initial_folder = initial_folder;
+    record.default_extension = default_extension;
+    return TakeFiles(std::move(record)).result;
+}
+
+std::vector<std::string> ScriptedDialogs::ChooseFiles(const std::string& owner,
+                                                      const std::string& title,
+                                                      const FileFilter& filter,
+                                                      const std::string& initial_folder,
+                                                      const std::string& default_extension)
+{
+    FileDialogRecord asked;
+    asked.owner = owner;
+    asked.title = title;
+    asked.filter = filter;
+    asked.initial_folder = initial_folder;
+    asked.default_extension = default_extension;
+    asked.several = true;
+    FileDialogRecord& record = TakeFiles(std::move(asked));
+    // A cancelled dialog gives no paths at all.
+    if (record.results.size() == 1 && record.results.front().empty())
+        return {};
+    return record.results;
 }
 
 void ScriptedDialogs::ClearRecords()

@@ -37,6 +37,9 @@ struct FileDialogRecord {
     std::string default_extension;
     std::string result;
     bool unanswered = false;
+    // A dialog that takes several files: every path it returned (result is the first).
+    bool several = false;
+    std::vector<std::string> results;
 };
 
 class ScriptedDialogs : public Dialogs
@@ -49,6 +52,8 @@ public:
     void QueueAnswer(BoxAnswer answer, double after_ms = 0);
     // The path the next file dialog returns ("" for a cancelled one).
     void QueueFile(std::string path, double after_ms = 0);
+    // The paths the next file dialog returns: a dialog that takes one file gets the first.
+    void QueueFiles(std::vector<std::string> paths, double after_ms = 0);
 
     BoxAnswer MessageBox(const std::string& text, const std::string& title, BoxIcon icon,
                          BoxButtons buttons) override;
@@ -56,6 +61,10 @@ public:
                            const std::string& initial_name, const FileFilter& filter,
                            const std::string& initial_folder,
                            const std::string& default_extension) override;
+    std::vector<std::string> ChooseFiles(const std::string& owner, const std::string& title,
+                                         const FileFilter& filter,
+                                         const std::string& initial_folder,
+                                         const std::string& default_extension) override;
 
     const std::vector<BoxRecord>& Boxes() const { return boxes_; }
     const std::vector<FileDialogRecord>& FileDialogs() const { return file_dialogs_; }
@@ -75,10 +84,12 @@ private:
     };
 
     void Wait(double ms);
+    // Records the dialog and hands it the next queued paths.
+    FileDialogRecord& TakeFiles(FileDialogRecord record);
 
     EventLoop* loop_;
     std::deque<Queued<BoxAnswer>> answers_;
-    std::deque<Queued<std::string>> files_;
+    std::deque<Queued<std::vector<std::string>>> files_;
     std::vector<BoxRecord> boxes_;
     std::vector<FileDialogRecord> file_dialogs_;
     std::function<void(const BoxRecord&)> box_observer_;

@@ -4,10 +4,10 @@
 #include "player/PlayerVersion.hxx"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace tessaril
@@ -73,9 +73,14 @@ std::string IdleTitle(long number)
 {
     if (number < 0x2000)
         return "Winamp " + VersionText(number);
-    std::ostringstream hex;
-    hex << std::uppercase << std::hex << static_cast<unsigned long>(number);
-    const std::string digits = hex.str();
+    // Asked on every pass while the player has nothing loaded: no stream is built for it.
+    char buffer[32];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<unsigned long>(number), 16).ptr;
+    std::string digits(buffer, end);
+    for (char& c : digits)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
     return "Winamp " + digits.substr(0, 1) + "." + digits.substr(2);
 }
 
@@ -233,6 +238,17 @@ void SimulatedPlayer::UserPlay()
 {
     if (Answering())
         Start();
+}
+
+void SimulatedPlayer::UserPlayAt(std::size_t index, long long position_ms)
+{
+    if (!Answering() || index >= entries_.size())
+        return;
+    set_aside_.reset();
+    ResetRound();
+    StartEntry(index);
+    const long long length_ms = LengthMsOf(entries_[index].path);
+    position_ms_ = std::max(0LL, length_ms < 0 ? position_ms : std::min(position_ms, length_ms));
 }
 
 void SimulatedPlayer::UserPause()
@@ -712,8 +728,18 @@ void SimulatedPlayer::Record(std::string command)
 
 const SimulatedPlayer::FileInfo* SimulatedPlayer::Declared(const std::string& path) const
 {
-    const auto it = files_.find(path);
-    return it == files_.end() ? nullptr : &it->second;
+    if (const auto it = files_.find(path); it != files_.end())
+        return &it->second;
+    if (!lookup_)
+        return nullptr;
+    auto known = looked_up_.find(path);
+    if (known == looked_up_.end()) {
+        FileInfo info;
+        if (const std::optional<FileFacts> facts = lookup_(path))
+            info = {std::llround(facts->seconds * 1000.0), facts->artist, facts->title};
+        known = looked_up_.emplace(path, std::move(info)).first;
+    }
+    return &known->second;
 }
 
 long long SimulatedPlayer::LengthMsOf(const std::string& path) const

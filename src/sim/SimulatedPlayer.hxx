@@ -51,9 +51,19 @@ public:
     // --- What the world around the player is made of.
 
     // A file the player knows: its length and tags ("" for none). Undeclared paths play for
-    // kDefaultLengthMs without tags; addresses with "://" are streams of unknown length.
+    // kDefaultLengthMs without tags, unless the file lookup knows them; addresses with "://"
+    // are streams of unknown length.
     void DeclareFile(const std::string& path, double seconds, const std::string& artist,
                      const std::string& title);
+    // What a real player would find in a file: asked once for each undeclared file, when the
+    // player first needs its length or name. Nothing: the defaults.
+    struct FileFacts {
+        double seconds = kDefaultLengthMs / 1000.0;
+        std::string artist;
+        std::string title;
+    };
+    using FileLookup = std::function<std::optional<FileFacts>(const std::string& path)>;
+    void SetFileLookup(FileLookup lookup) { lookup_ = std::move(lookup); }
     void SetVersionNumber(long number) { version_ = number; }
     // The seed of the shuffle order, so a run can be repeated.
     void SetSeed(std::uint32_t seed) { rng_.seed(seed); }
@@ -84,6 +94,9 @@ public:
     void UserAdd(std::string_view path_or_stream);
     void UserClear();
     void UserPlay(); // resumes when paused, else like the play button
+    // Entry index of the list on air from that far into it, as after a seek; nothing when the
+    // list has no such entry.
+    void UserPlayAt(std::size_t index, long long position_ms);
     void UserPause();
     void UserStop();
     void UserShuffle(bool on);
@@ -181,6 +194,9 @@ private:
     TimeSource now_ms_;
     std::string folder_;
     std::map<std::string, FileInfo> files_;
+    FileLookup lookup_;
+    // What the lookup told, or the defaults where it knew nothing.
+    mutable std::map<std::string, FileInfo> looked_up_;
     long version_ = kDefaultVersion;
     long long write_delay_ms_ = 0;
     long long launch_delay_ms_ = kDefaultLaunchDelayMs;

@@ -53,7 +53,7 @@ std::string ReadItem(Store& store, const RotationList& list, long long n)
     return store.ReadValue(Root::LocalMachine, list.key, list.ItemName(n), "");
 }
 
-std::vector<std::string> DisplayLines(Store& store, const RotationList& list)
+std::vector<std::string> DisplayLines(Store& store, const RotationList& list, std::size_t longest)
 {
     std::vector<std::string> lines;
     const long long count = LastItemToVisit(store, list, ItemCount(store, list));
@@ -62,8 +62,8 @@ std::vector<std::string> DisplayLines(Store& store, const RotationList& list)
         if (Trim(path).empty())
             continue;
         std::string line = std::to_string(n) + ". ";
-        if (CharCount(path) > 52)
-            line += FirstChars(path, 3) + "..." + LastChars(path, 46);
+        if (CharCount(path) > longest && longest > 6)
+            line += FirstChars(path, 3) + "..." + LastChars(path, longest - 6);
         else
             line += path;
         lines.push_back(std::move(line));

@@ -61,8 +61,10 @@ long long ItemCount(Store& store, const RotationList& list);
 std::string ReadItem(Store& store, const RotationList& list, long long n);
 
 // The lines the list's window shows: "N. path" for every item that is not blank, a path of
-// more than 52 characters cut to its first 3, "..." and its last 46.
-std::vector<std::string> DisplayLines(Store& store, const RotationList& list);
+// more than longest characters (52 in the rotation windows) cut to its first 3, "..." and its
+// last longest - 6, so that it is longest characters in all.
+std::vector<std::string> DisplayLines(Store& store, const RotationList& list,
+                                      std::size_t longest = 52);
 
 // Makes the path the new last item.
 void AppendItem(Store& store, const RotationList& list, std::string_view path);

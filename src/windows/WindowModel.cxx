@@ -33,4 +33,14 @@ RouteResult WindowModel::Pick(Control&, std::string_view)
     return RouteResult::NotHandled;
 }
 
+bool WindowModel::Placed()
+{
+    return true;
+}
+
+bool WindowModel::Maximize(bool)
+{
+    return false;
+}
+
 } // namespace tessaril

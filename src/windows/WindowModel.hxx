@@ -37,6 +37,17 @@ public:
     // A date or time picker set to a value as a script writes it ("05 March 2010",
     // "08:00:00"); BadValue when the value does not fit that picker.
     virtual RouteResult Pick(Control& control, std::string_view value);
+    // The user moved or resized the window, or maximized it or brought it back to its normal
+    // size: geometry already holds what the screen shows, and the model applies its own rules
+    // to it (a smallest size, a fixed size). By default any place and size is taken as it is.
+    virtual bool Placed();
+    // The window's maximize box (true), or its coming back from maximized (false); false for
+    // a window without a maximize box.
+    virtual bool Maximize(bool maximized);
+
+    // Where the window stands and how big it is, and whether it is maximized: the model sets
+    // it when the window opens (its stored place, its fallbacks) and the view follows it.
+    WindowGeometry geometry;
 };
 
 } // namespace tessaril

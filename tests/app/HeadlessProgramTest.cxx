@@ -85,8 +85,9 @@ TEST_F(HeadlessProgramTest, AStartWithoutThePlayerProgramIsRefusedAndLogged)
     ASSERT_TRUE(program_->Start());
     ASSERT_EQ(program_->WaitForExit(std::chrono::seconds(30)), 1) << Out() << Err();
 
-    EXPECT_NE(Err().find("box \"Error !\" \"Could not find executable WINAMP.EXE. Make "
-                         "sure you have Winamp2 installed.\" critical OK -> OK"),
+    // The Linux program names the player it drives.
+    EXPECT_NE(Err().find("box \"Error !\" \"Could not find executable mpd. Make "
+                         "sure you have mpd installed.\" critical OK -> OK"),
               std::string::npos)
         << Err();
     // The player was never launched, yet the failed start is in the log where it belongs.
@@ -115,9 +116,8 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndStopsOnASignal)
         ASSERT_EQ(program_->WaitForExit(std::chrono::seconds(1)), 0) << Out() << Err();
 
         const std::string out = Out();
-        EXPECT_NE(out.find("splash Found Winamp version 2.05\n"), std::string::npos) << out;
-        EXPECT_EQ(out.find("splash Attempting to launch Winamp...\n") != std::string::npos,
-                  c.launches)
+        EXPECT_NE(out.find("splash Found MPD version 2.05\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos, c.launches)
             << out;
         EXPECT_NE(out.find("show main\n"), std::string::npos) << out;
         EXPECT_NE(out.find("stopped by signal"), std::string::npos) << out;

@@ -9,6 +9,7 @@
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 #include "support/TestPlayer.hxx"
+#include "support/NoSystem.hxx"
 #include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ namespace
 {
 
 constexpr auto LM = Root::LocalMachine;
-
-class NoSystem final : public System
-{
-public:
-    bool ShutdownComputer() override { return false; }
-    bool IsNtFamily() override { return true; }
-};
 
 class NoLauncher final : public Launcher
 {
@@ -122,7 +116,7 @@ protected:
     VirtualTime time_{{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0}};
     std::unique_ptr<SimulatedPlayer> player_;
     ScriptedDialogs dialogs_{&time_};
-    NoSystem system_;
+    testing::NoSystem system_;
     NoLauncher launcher_;
     FixedScreen screen_;
     std::unique_ptr<Application> app_;

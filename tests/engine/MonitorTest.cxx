@@ -322,7 +322,7 @@ TEST_F(MonitorTest, PlayerClosedDuringLiveFeedEndsItAndStartsTheAutoStartCountdo
 
     player_->Vanish();
     time_.Run(100);
-    EXPECT_EQ(windows_.jobs.lblplay.Text(), kDisconnectedLine);
+    EXPECT_EQ(windows_.jobs.lblplay.Text(), DisconnectedLine(kWinampNames));
     EXPECT_EQ(windows_.jobs.lblpos.Text(), "");
     EXPECT_FALSE(live_->IsLiveFeedOn());
     EXPECT_TRUE(watchdogs_->timerstartwinamp().Active());

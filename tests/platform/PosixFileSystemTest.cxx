@@ -88,13 +88,22 @@ TEST_F(FileSystemTest, CurrentFolderEndsWithOneSeparator)
     EXPECT_EQ(in_root, "/");
 }
 
+std::time_t PreciseSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(SystemClock, GivesTheLocalTimeNow)
 {
     SystemClock clock;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t before = std::time(nullptr);
+        // Not std::time: it reads the kernel's coarse clock, which may still show the last
+        // second for a few milliseconds after the precise one has moved on.
+        const std::time_t before = PreciseSeconds();
         const DateTime now = clock.Now();
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = PreciseSeconds();
         if (before != after)
             continue; // a second boundary fell in between: try again
         std::tm local{};

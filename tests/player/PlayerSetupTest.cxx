@@ -217,6 +217,27 @@ TEST_F(PlayerSetupTest, MissingProgramFileAborts)
     }
 }
 
+TEST_F(PlayerSetupTest, LinesAndBoxesNameThePlayerItGives)
+{
+    player_ = testing::MakeTestPlayer<testing::MpdNamedPlayer>(time_, folder_);
+    EXPECT_EQ(Prepare(), PlayerSetupResult::Ready);
+    ASSERT_GE(progress_.lines.size(), 3u);
+    EXPECT_EQ(progress_.lines[0], "Checking for MPD settings...");
+    EXPECT_EQ(progress_.lines[1], "Searching for MPD...");
+    EXPECT_EQ(progress_.lines.back(), "Found MPD version " + player_->PlayerVersion());
+
+    progress_.Reset();
+    fs::remove(player_->ProgramFile());
+    player_->Vanish();
+    EXPECT_EQ(Prepare(), PlayerSetupResult::Abort);
+    EXPECT_EQ(progress_.lines,
+              (std::vector<std::string>{"Checking for MPD settings...", "Searching for MPD...",
+                                        "Attempting to launch MPD...", "mpd not found !"}));
+    ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes()[0].text,
+              "Could not find executable mpd. Make sure you have mpd installed.");
+}
+
 TEST_F(PlayerSetupTest, LaunchWaitsAtMostSeventeenRounds)
 {
     static constexpr struct {

@@ -106,6 +106,32 @@ TEST(ScriptedDialogs, FileDialogsTakeQueuedPathsOrCancel)
     EXPECT_FALSE(dialogs.FileDialogs().back().unanswered);
 }
 
+TEST(ScriptedDialogs, ADialogOfSeveralFilesGetsAllThePathsQueuedForIt)
+{
+    ScriptedDialogs dialogs;
+    const FileFilter filter = {{"MP3 Files (*.mp3)", "*.mp3"}};
+    dialogs.QueueFiles({"/m/a.mp3", "/m/b.mp3"});
+    dialogs.QueueFiles({"/m/c.mp3", "/m/d.mp3"});
+    dialogs.QueueFile("");
+    EXPECT_EQ(dialogs.ChooseFiles("jingles", "Choose", filter, "/m/", "mp3"),
+              (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
+    // A dialog of one file takes the first.
+    EXPECT_EQ(dialogs.ChooseFile("jingles", FileMode::Open, "t", "", filter, "", "mp3"),
+              "/m/c.mp3");
+    // Cancelled, or unanswered: no paths at all.
+    EXPECT_TRUE(dialogs.ChooseFiles("jingles", "Choose", filter, "/m/", "mp3").empty());
+    EXPECT_TRUE(dialogs.ChooseFiles("jingles", "Choose", filter, "/m/", "mp3").empty());
+
+    ASSERT_EQ(dialogs.FileDialogs().size(), 4u);
+    const FileDialogRecord& several = dialogs.FileDialogs()[0];
+    EXPECT_TRUE(several.several);
+    EXPECT_EQ(several.mode, FileMode::Open);
+    EXPECT_EQ(several.result, "/m/a.mp3");
+    EXPECT_EQ(dialogs.FileDialogs()[1].results, std::vector<std::string>{"/m/c.mp3"});
+    EXPECT_FALSE(dialogs.FileDialogs()[2].unanswered);
+    EXPECT_TRUE(dialogs.FileDialogs()[3].unanswered);
+}
+
 TEST(ScriptedDialogs, ObserversSeeEachAnsweredBoxAndDialog)
 {
     ScriptedDialogs dialogs;

@@ -136,6 +136,35 @@ TEST_F(SimulatedPlayerTest, UndeclaredFilesHaveTheDefaultLengthAndShowTheirFileN
     EXPECT_EQ(p().PlayState(), 0);
 }
 
+// What the files say where nothing was declared, asked once a file; a list taken up where the
+// real player stands, halfway into its second entry.
+TEST_F(SimulatedPlayerTest, TheFileLookupAndPlayingFromWhereAPlayerStands)
+{
+    std::vector<std::string> asked;
+    p().SetFileLookup([&](const std::string& path) -> std::optional<SimulatedPlayer::FileFacts> {
+        asked.push_back(path);
+        if (path == "/music/known.mp3")
+            return SimulatedPlayer::FileFacts{12, "Artist", "Known"};
+        return std::nullopt;
+    });
+    p().DeclareFile("/music/declared.mp3", 5, "", "");
+    for (const char* path : {"/music/declared.mp3", "/music/known.mp3", "/music/unknown.mp3"})
+        p().UserAdd(path);
+    p().UserPlayAt(1, 7000);
+    EXPECT_EQ(Title(), "2. Artist - Known - Winamp");
+    EXPECT_EQ(p().PositionMs(), 7000);
+    EXPECT_EQ(p().LengthSeconds(), 12);
+    Advance(5000); // the known file ends, the unknown one plays for the default length
+    EXPECT_EQ(Title(), "3. unknown - Winamp");
+    EXPECT_EQ(p().LengthSeconds(), SimulatedPlayer::kDefaultLengthMs / 1000);
+    Advance(SimulatedPlayer::kDefaultLengthMs);
+    EXPECT_EQ(p().PlayState(), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/music/known.mp3", "/music/unknown.mp3"}));
+
+    p().UserPlayAt(9, 0); // no such entry: nothing changes
+    EXPECT_EQ(p().PlayState(), 0);
+}
+
 TEST_F(SimulatedPlayerTest, ShufflePlaysEachEntryOnceARoundInAnOrderTheSeedRepeats)
 {
     auto round = [&](std::uint32_t seed) {

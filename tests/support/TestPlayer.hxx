@@ -11,12 +11,21 @@
 namespace tessaril::testing
 {
 
+// The simulated player under MPD's names, as the Linux program's texts name its player.
+class MpdNamedPlayer : public SimulatedPlayer
+{
+public:
+    using SimulatedPlayer::SimulatedPlayer;
+    PlayerNames Names() const override { return kMpdNames; }
+};
+
 // A player whose clock reads time's milliseconds, cut to whole ones, and whose waits pass on
 // time's loop. time must outlive it.
-inline std::unique_ptr<SimulatedPlayer> MakeTestPlayer(VirtualTime& time, std::string folder)
+template <class P = SimulatedPlayer>
+inline std::unique_ptr<P> MakeTestPlayer(VirtualTime& time, std::string folder)
 {
-    auto player = std::make_unique<SimulatedPlayer>(
-        [&time] { return static_cast<long long>(time.NowMs()); }, std::move(folder));
+    auto player = std::make_unique<P>([&time] { return static_cast<long long>(time.NowMs()); },
+                                      std::move(folder));
     player->SetEventLoop(&time);
     return player;
 }

@@ -3,7 +3,9 @@
 #include "platform/win32/Win32System.hxx"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,47 @@ TEST(Win32SystemTest, TheRealVersionQueryReportsNt)
 {
     // Wine and every Windows this program runs on are of the NT family.
     EXPECT_TRUE(Win32System().IsNtFamily());
+}
+
+// The Run value, in a key of the test's own below HKEY_CURRENT_USER so that nothing of the
+// user's is touched, read back through the registry itself.
+TEST(Win32SystemTest, RunValueHoldsTheQuotedProgramAndGoesAway)
+{
+    const std::string key =
+        "Software\\Mirelda\\TessarilTest\\Run-" + std::to_string(::GetCurrentProcessId());
+    Win32System system;
+    system.SetRunKey(key);
+    EXPECT_FALSE(system.StartsWithSystem());
+
+    ASSERT_TRUE(system.SetStartWithSystem("C:\\Program Files\\Tessaril\\tessaril2.exe"));
+    EXPECT_TRUE(system.StartsWithSystem());
+    wchar_t text[256] = {};
+    DWORD size = sizeof(text);
+    DWORD type = 0;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, std::wstring(key.begin(), key.end()).c_str(),
+                             L"Tessaril", RRF_RT_ANY, &type, text, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::wstring(text), L"\"C:\\Program Files\\Tessaril\\tessaril2.exe\"");
+
+    system.ClearStartWithSystem();
+    EXPECT_FALSE(system.StartsWithSystem());
+    system.ClearStartWithSystem();
+    const std::wstring wide_key(key.begin(), key.end());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, wide_key.c_str());
+    // Gone only once no other run's key is in it.
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Mirelda\\TessarilTest");
+    EXPECT_STREQ(Win32System::kRunKey, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
+TEST(Win32SystemTest, TheTextEditorIsNotepadInTheWindowsFolder)
+{
+    const std::string folder = Win32System::WindowsFolder();
+    ASSERT_GE(folder.size(), 3u);
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_NE(folder[folder.size() - 2], '\\');
+    EXPECT_TRUE(std::filesystem::exists(folder + "notepad.exe")) << folder;
+    EXPECT_FALSE(Win32System().OpenInTextEditor(""));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/Application.hxx"
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
+#include "platform/FileSystem.hxx"
 #include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
 #include "platform/System.hxx"
@@ -11,8 +12,10 @@
 #include "sim/VirtualTime.hxx"
 #include "store/RootKeys.hxx"
 #ifdef _WIN32
+#include "platform/win32/Win32System.hxx"
 #include "store/win32/RegistryStore.hxx"
 #else
+#include "platform/posix/PosixSystem.hxx"
 #include "store/SqliteStore.hxx"
 #endif
 
@@ -36,11 +39,15 @@ constexpr Root kLm = Root::LocalMachine;
 // A fallback no stored text can equal, to tell a missing value from any text.
 constexpr std::string_view kMissing = "\x01\x02missing\x03";
 
+// The shutdown and the text editor are only printed; the start-with-the-system entry is the
+// platform's real one, kept in the run's own place (autostart/ in the run's folder on Linux, a
+// key below the run's own registry key on Windows).
 class RecordingSystem final : public System
 {
 public:
-    explicit RecordingSystem(std::function<void(const std::string&)> print)
-        : print_(std::move(print))
+    RecordingSystem(std::function<void(const std::string&)> print,
+                    std::unique_ptr<System> autostart)
+        : print_(std::move(print)), autostart_(std::move(autostart))
     {
     }
     bool ShutdownComputer() override
@@ -49,9 +56,25 @@ public:
         return true;
     }
     bool IsNtFamily() override { return true; }
+    bool StartsWithSystem() override { return autostart_->StartsWithSystem(); }
+    bool SetStartWithSystem(const std::string& program) override
+    {
+        return autostart_->SetStartWithSystem(program);
+    }
+    void ClearStartWithSystem() override { autostart_->ClearStartWithSystem(); }
+
+    bool OpenInTextEditor(const std::string& path) override
+    {
+        print_("editor " + path + (editor_up ? "" : " (failed)"));
+        return editor_up;
+    }
+
+    // Whether a text editor can be started.
+    bool editor_up = true;
 
 private:
     std::function<void(const std::string&)> print_;
+    std::unique_ptr<System> autostart_;
 };
 
 class RecordingLauncher final : public Launcher
@@ -146,6 +169,30 @@ std::string WrittenAsScenario(const std::string& text)
     return out;
 }
 
+// A place as a scenario writes it: "LEFT TOP WIDTH HEIGHT".
+std::string PlaceText(const WindowGeometry& g)
+{
+    return NumberText(g.left) + " " + NumberText(g.top) + " " + NumberText(g.width) + " " +
+           NumberText(g.height);
+}
+
+// A text file of exactly that many bytes, in lines of a log's length ending with CR LF.
+std::string FillText(std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        const std::size_t line = std::min<std::size_t>(78, bytes - text.size());
+        if (line <= 2) {
+            text.append(line, '\n');
+            break;
+        }
+        text.append(line - 2, 'x');
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::string Join(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -236,7 +283,9 @@ private:
         time_ = std::make_unique<VirtualTime>();
         dialogs_ = std::make_unique<ScriptedDialogs>(time_.get());
         dialogs_->SetBoxObserver([this](const BoxRecord& box) {
-            std::string line = "box " + Quote(box.title) + " " + Quote(box.text) + " " +
+            // Paths are made relative before quoting, which would double a Windows path's
+            // backslashes.
+            std::string line = "box " + Quote(box.title) + " " + Quote(Local(box.text)) + " " +
                                BoxIconName(box.icon) + " " + BoxButtonsName(box.buttons) + " -> " +
                                BoxAnswerName(box.answer);
             if (box.unanswered)
@@ -246,7 +295,14 @@ private:
         // A dialog without a queued path is cancelled, exactly as `choose ""` would have it,
         // so its line reads the same.
         dialogs_->SetFileObserver([this](const FileDialogRecord& dialog) {
-            Print("dialog " + Quote(dialog.title) + " -> " + Quote(dialog.result));
+            std::string line = "dialog " + Quote(dialog.title) + " ->";
+            if (dialog.results.size() > 1) {
+                for (const std::string& path : dialog.results)
+                    line += " " + Quote(Local(path));
+            } else {
+                line += " " + Quote(Local(dialog.result));
+            }
+            Print(line);
         });
         VirtualTime* time = time_.get();
         player_ = std::make_unique<SimulatedPlayer>(
@@ -262,9 +318,20 @@ private:
                 Print("player " + c);
         });
         auto print = [this](const std::string& line) { Print(line); };
-        system_ = std::make_unique<RecordingSystem>(print);
+#ifdef _WIN32
+        auto autostart = std::make_unique<Win32System>();
+        autostart->SetRunKey(registry_key_ + "\\Run");
+#else
+        // Never the real shutdown: only its start-with-the-system entry is used.
+        auto autostart = std::make_unique<PosixSystem>(std::vector<std::string>{"/bin/false"});
+        autostart->SetAutostartFolder(work_ + "autostart");
+#endif
+        auto system = std::make_unique<RecordingSystem>(print, std::move(autostart));
+        recording_system_ = system.get();
+        system_ = std::move(system);
         launcher_ = std::make_unique<RecordingLauncher>(print);
         screen_ = std::make_unique<FixedScreen>();
+        own_folder_ = work_.substr(0, work_.size() - 1);
         BuildProgram();
         return true;
     }
@@ -273,9 +340,13 @@ private:
     void BuildProgram()
     {
         FrontEnd front_end;
-        std::string own = work_.substr(0, work_.size() - 1);
-        front_end.own_folder = [own] { return own; };
+        front_end.own_folder = [this] { return own_folder_; };
         front_end.log_written = [this](const std::string& line) { Print("log " + line); };
+        front_end.popup_tray_menu = [this] { Print("popup tray"); };
+        front_end.minimize_window = [this](std::string_view w) {
+            Print("minimize " + std::string(w));
+        };
+        front_end.tray_available = [this] { return tray_up_; };
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, *screen_, nullptr},
                                              std::move(front_end));
@@ -365,6 +436,15 @@ private:
             BuildProgram();
             return true;
         }
+        if (c == "ownfolder") {
+            // The folder the program file lies in, relative to the run's folder.
+            const fs::path folder(w[1]);
+            std::string path = folder.is_absolute() ? w[1] : work_ + w[1];
+            while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator))
+                path.pop_back();
+            own_folder_ = path;
+            return true;
+        }
         if (c == "answer") {
             dialogs_->QueueAnswer(w[1] == "Yes"  ? BoxAnswer::Yes
                                   : w[1] == "No" ? BoxAnswer::No
@@ -372,11 +452,35 @@ private:
             return true;
         }
         if (c == "choose") {
-            dialogs_->QueueFile(w[1]);
+            dialogs_->QueueFiles({w.begin() + 1, w.end()});
             return true;
         }
+        if (c == "tray") {
+            tray_up_ = w[1] == "up";
+            return true;
+        }
+        if (c == "editor") {
+            recording_system_->editor_up = w[1] == "up";
+            return true;
+        }
+        if (c == "write" || c == "fill")
+            return WriteFile(w);
         if (c == "click" || c == "select" || c == "dblclick" || c == "type" || c == "pick")
             return Route(w);
+        if (c == "key")
+            return PressKey(w);
+        if (c == "place") {
+            if (!app_)
+                return Refuse("the program has ended");
+            const auto number = [&w](int i) { return std::strtod(w[i].c_str(), nullptr); };
+            const RouteResult result =
+                app_->Place(w[1], number(2), number(3), number(4), number(5));
+            if (result == RouteResult::UnknownWindow)
+                return Refuse("unknown window '" + w[1] + "'");
+            if (result != RouteResult::Done)
+                return Refuse("'place' on " + w[1] + " is not handled");
+            return true;
+        }
         if (c == "run") {
             time_->Run(*ParseDuration(w[1]));
             return true;
@@ -405,6 +509,42 @@ private:
         if (path.is_relative())
             player_->DeclareFile(work_ + w[1], seconds, artist, title);
         return true;
+    }
+
+    // write PATH LINE...: the lines, each ending with CR LF; fill PATH BYTES: a text of
+    // exactly that size.
+    bool WriteFile(const std::vector<std::string>& w)
+    {
+        const fs::path path(w[1]);
+        std::error_code error;
+        if (path.has_parent_path())
+            fs::create_directories(path.parent_path(), error);
+        std::string text;
+        if (w[0] == "fill")
+            text = FillText(std::strtoull(w[2].c_str(), nullptr, 10));
+        else
+            text = JoinLines({w.begin() + 2, w.end()});
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file || !(file << text) || !file.flush())
+            return Refuse("cannot write " + w[1]);
+        return true;
+    }
+
+    // The menu item of that window whose shortcut the key is, clicked as the menus do it.
+    bool PressKey(const std::vector<std::string>& w)
+    {
+        if (!app_)
+            return Refuse("the program has ended");
+        WindowState* window = app_->FindWindow(w[1]);
+        if (window == nullptr)
+            return Refuse("unknown window '" + w[1] + "'");
+        for (std::string_view name : window->Names()) {
+            const Control* control = window->Find(name);
+            if (control->Kind() == ControlKind::MenuItem &&
+                EqualsIgnoreCase(static_cast<const MenuItem*>(control)->Shortcut(), w[2]))
+                return Route({"click", w[1], std::string(name)});
+        }
+        return Refuse("window '" + w[1] + "' has no menu item with the shortcut " + w[2]);
     }
 
     bool PlayerAction(const std::vector<std::string>& w)
@@ -535,6 +675,23 @@ private:
             }
             return true;
         }
+        if (what == "file") {
+            const auto lines = ReadLines(w[2]);
+            if (w[3] == "missing" || w[3] == "exists") {
+                const std::string seen = FileExists(w[2]) ? "exists" : "missing";
+                Expect(seen == w[3], w[3], seen);
+                return true;
+            }
+            const std::size_t n = std::strtoul(w[4].c_str(), nullptr, 10);
+            if (!lines || n >= lines->size()) {
+                Fail("expected line " + w[4] + " " + Quote(w[5]) + " of " + w[2] + ", it has " +
+                     std::to_string(lines ? lines->size() : 0) + " lines");
+                return true;
+            }
+            const std::string seen = Local((*lines)[n]);
+            Expect(seen == w[5], w[5], seen);
+            return true;
+        }
         if (what == "box") {
             const auto& boxes = dialogs_->Boxes();
             if (boxes.empty()) {
@@ -549,7 +706,7 @@ private:
 
         if (!app_)
             return Refuse("the program has ended");
-        if (w.size() == 3) {
+        if (w.size() == 3 && (w[2] == "shown" || w[2] == "hidden")) {
             // A main window shown or hidden, a modal window open or closed, the notification
             // icon present or not.
             const WindowState* window = app_->FindWindow(w[1]);
@@ -557,6 +714,24 @@ private:
                 return Refuse("unknown window '" + w[1] + "'");
             const std::string seen = window->Shown() ? "shown" : "hidden";
             Expect(seen == w[2], w[2], seen);
+            return true;
+        }
+        if (w.size() == 3 || (w.size() == 7 && w[2] == "at")) {
+            // Where a window stands and how big it is, or whether it is maximized, minimized
+            // or neither.
+            const WindowGeometry* g = app_->FindGeometry(w[1]);
+            if (g == nullptr)
+                return Refuse("window '" + w[1] + "' has no place");
+            if (w.size() == 7) {
+                const std::string expected = w[3] + " " + w[4] + " " + w[5] + " " + w[6];
+                const std::string seen = PlaceText(*g);
+                Expect(seen == expected, expected, seen);
+            } else {
+                const std::string seen = g->maximized   ? "maximized"
+                                         : g->minimized ? "minimized"
+                                                        : "normal";
+                Expect(seen == w[2], w[2], seen);
+            }
             return true;
         }
         Control* control = FindControl(w[1], w[2]);
@@ -589,6 +764,17 @@ private:
             Expect(seen == expected, expected, seen);
         } else if (expected == "enabled" || expected == "disabled") {
             const std::string seen = control->Enabled() ? "enabled" : "disabled";
+            Expect(seen == expected, expected, seen);
+        } else if ((expected == "red" || expected == "black") &&
+                   (control->Kind() == ControlKind::EntryBox ||
+                    control->Kind() == ControlKind::Label)) {
+            // An entry box's text colour, or a line's.
+            const Rgb colour = control->Kind() == ControlKind::EntryBox
+                                   ? static_cast<EntryBox*>(control)->TextColour()
+                                   : static_cast<Label*>(control)->Colour();
+            const std::string seen = colour == kRed     ? "red"
+                                     : colour == kBlack ? "black"
+                                                        : "another colour";
             Expect(seen == expected, expected, seen);
         } else if (expected == "checked" || expected == "unchecked") {
             bool checked = false;
@@ -650,6 +836,7 @@ private:
     std::string work_;
     std::string store_path_;
     std::string registry_key_;
+    std::string own_folder_;
     int line_ = 0;
     bool failed_ = false;
     bool started_ = false;
@@ -660,6 +847,9 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<SimulatedPlayer> player_;
     std::unique_ptr<System> system_;
+    RecordingSystem* recording_system_ = nullptr;
+    // Whether the desktop has a notification area.
+    bool tray_up_ = true;
     std::unique_ptr<Launcher> launcher_;
     std::unique_ptr<FixedScreen> screen_;
     std::unique_ptr<Application> app_;

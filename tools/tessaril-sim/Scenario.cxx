@@ -39,6 +39,14 @@ std::optional<double> Decimal(std::string_view text)
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+// A decimal number that may be negative (a place off the screen's left or top edge).
+bool IsSignedDecimal(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return Decimal(text).has_value();
+}
+
 bool IsInteger(std::string_view text)
 {
     if (!text.empty() && text.front() == '-')
@@ -226,13 +234,37 @@ std::string Check(const std::vector<std::string>& w)
     }
     if (c == "start" || c == "crash")
         return count(1, 1);
+    if (c == "ownfolder")
+        return count(2, 2);
     if (c == "answer") {
         if (auto e = count(2, 2); !e.empty())
             return e;
         return w[1] == "Yes" || w[1] == "No" || w[1] == "OK" ? "" : "answer Yes, No or OK";
     }
     if (c == "choose")
-        return count(2, 2);
+        return n >= 2 ? "" : "choose wants a path (\"\" cancels)";
+    if (c == "tray" || c == "editor") {
+        if (auto e = count(2, 2); !e.empty())
+            return e;
+        return w[1] == "none" || w[1] == "up" ? "" : c + " wants none or up";
+    }
+    if (c == "write")
+        return n >= 2 ? "" : "write wants a path and its lines";
+    if (c == "fill") {
+        if (auto e = count(3, 3); !e.empty())
+            return e;
+        return AllDigits(w[2]) ? "" : "fill wants a number of bytes";
+    }
+    if (c == "key")
+        return count(3, 3);
+    if (c == "place") {
+        if (auto e = count(6, 6); !e.empty())
+            return e;
+        for (std::size_t i = 2; i < 6; ++i)
+            if (!IsSignedDecimal(w[i]))
+                return "place wants LEFT TOP WIDTH HEIGHT in twips";
+        return "";
+    }
     if (c == "click")
         return count(3, 3);
     if (c == "select") {
@@ -278,10 +310,24 @@ std::string Check(const std::vector<std::string>& w)
         }
         if (what == "box")
             return count(4, 4);
+        if (what == "file") {
+            if (n == 4 && (w[3] == "missing" || w[3] == "exists"))
+                return "";
+            if (n == 6 && w[3] == "line")
+                return AllDigits(w[4]) ? "" : "line wants a line number";
+            return "expect file wants PATH missing|exists or PATH line N TEXT";
+        }
         if (n == 3)
-            return w[2] == "shown" || w[2] == "hidden"
+            return w[2] == "shown" || w[2] == "hidden" || w[2] == "maximized" ||
+                           w[2] == "minimized" || w[2] == "normal"
                        ? ""
-                       : "expect WINDOW wants shown or hidden";
+                       : "expect WINDOW wants shown, hidden, maximized, minimized or normal";
+        if (n == 7 && w[2] == "at") {
+            for (std::size_t i = 3; i < 7; ++i)
+                if (!IsSignedDecimal(w[i]))
+                    return "expect WINDOW at wants LEFT TOP WIDTH HEIGHT in twips";
+            return "";
+        }
         if (n == 4)
             return "";
         if (n == 5 && w[3] == "lines")

@@ -11,7 +11,10 @@
 //   ANSWER is OK, Yes or No, followed by " (unanswered)" when no `answer` was queued (the box
 //   then got OK, or No when it asked Yes or No).
 // - A file dialog is printed as dialog "TITLE" -> "PATH"; without a queued `choose` it is
-//   cancelled and PATH is "".
+//   cancelled and PATH is "". A dialog that took several files prints each of them.
+// - Opening a file in the system's text editor prints editor PATH, followed by " (failed)"
+//   after `editor none`; the notification menu popped up prints popup tray, and a window
+//   minimized to the task bar minimize WINDOW.
 // - Starting the player's program prints launch PROGRAM; every commanding player operation
 //   prints player OPERATION [ARGUMENT] (player AddFile music/a.mp3, player StartPlay);
 //   queries print nothing.

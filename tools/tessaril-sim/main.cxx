@@ -1,7 +1,10 @@
 // tessaril-sim [--store PATH] [--keep] SCENARIO|-     (on Windows: --store NAME, a registry key)
+// tessaril-sim --rehearse [--store PATH] [--from HH:MM:SS] [--until HH:MM:SS] [--json]
 //
 // Runs a scenario against the whole program in virtual time and prints its transcript.
 // Exit 0: every expectation held; 1: one failed; 2: the scenario could not be read.
+// --rehearse prints the plan of the rest of today instead (Rehearse.hxx).
+#include "Rehearse.hxx"
 #include "Runner.hxx"
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include "store/win32/RegistryStore.hxx"
@@ -51,33 +55,50 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   set KEY NAME VALUE | unset KEY [NAME] KEY under SOFTWARE\Mirelda\Tessaril ("." itself)
                                        unless it begins with SOFTWARE\
   file PATH [SECONDS [ARTIST [TITLE]]] | rmfile PATH
+  write PATH [LINE...]                 a text file of those lines, each ending with CR LF
+  fill PATH BYTES                      a text file of exactly BYTES bytes
   player none|up|version N|add PATH|play|pause|stop|clear
+  ownfolder PATH                       the folder the program file lies in (the run's folder)
+  tray none|up                         the desktop has no notification area, or has one
+  editor none|up                       the system's text editor cannot be started, or can
   start | crash                        crash: the program dies at once (nothing of quitting
                                        runs; store, files and player stay); start again after
-  answer Yes|No|OK | choose PATH       the next box's reply / file dialog's result
-  click WINDOW CONTROL                 by name or caption; close; click tray dblclick|rclick
+  answer Yes|No|OK | choose PATH...    the next box's reply / file dialog's result(s)
+  click WINDOW CONTROL                 by name or caption; close, minimize, maximize and
+                                       restore are the window's; click tray dblclick|rclick
+  key WINDOW SHORTCUT                  the menu item with that shortcut (F12, Ctrl+K)
   select WINDOW CONTROL N[,N...]|none | dblclick WINDOW CONTROL N
   type WINDOW CONTROL TEXT | pick WINDOW CONTROL VALUE
+  place WINDOW LEFT TOP WIDTH HEIGHT   the user moves or resizes a window (twips)
   run 5 | run 0.25 | run 01:00:00
   expect WINDOW CONTROL TEXT|visible|hidden|enabled|disabled|checked|unchecked
   expect WINDOW CONTROL lines N | expect WINDOW CONTROL line N TEXT
+  expect WINDOW CONTROL red|black      an entry box's text colour (a line's colour)
   expect WINDOW shown|hidden           a window shown, a dialog open; tray: the icon
+  expect file PATH missing|exists | expect file PATH line N TEXT   (lines from 0)
+  expect WINDOW maximized|minimized|normal | expect WINDOW at LEFT TOP WIDTH HEIGHT
   expect store KEY NAME VALUE|missing | expect log TEXT | expect logcount N
   expect player playing|paused|stopped|none | expect player current PATH
   expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)
   print WINDOW CONTROL | print store KEY NAME | print player | print log
 
+Windows and dialogs: main, jingles, hvr, tray, splash; jobedit (the job editor), datetime (its
+schedule dialog: pick datetime date1 "05 March 2010", pick datetime time1 08:00:00), tessarilcfg
+(the configuration window), about. The start-with-the-system entry is kept in the run's folder:
+autostart/tessaril.desktop on Linux (on Windows the Run value, in the run's own key).
+
 Transcript lines:
   box "TITLE" "TEXT" ICON BUTTONS -> ANSWER [(unanswered)]
       ICON: information, question, exclamation, critical or none; BUTTONS: OK or YesNo
-  dialog "TITLE" -> "PATH"      player OPERATION [ARGUMENT]      log LINE
+  dialog "TITLE" -> "PATH"...   player OPERATION [ARGUMENT]      log LINE
   launch PROGRAM                shutdown                         exit
+  editor PATH [(failed)]        popup tray                       minimize WINDOW
   crash
 )";
 
 int Usage()
 {
-    std::cerr << kUsage;
+    std::cerr << kUsage << tessaril::sim::kRehearseUsage;
     return tessaril::sim::kExitUnreadable;
 }
 
@@ -168,8 +189,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << kHelp << kStoreHelp;
+            std::cout << kUsage << tessaril::sim::kRehearseUsage << kHelp
+                      << tessaril::sim::kRehearseHelp << kStoreHelp;
             return tessaril::sim::kExitOk;
+        }
+        if (arg == "--rehearse") {
+            std::vector<std::string> rest(argv + 1, argv + argc);
+            rest.erase(rest.begin() + (i - 1));
+            return tessaril::sim::RunRehearse(rest, std::cout, std::cerr);
         }
         if (arg == "--store" && i + 1 < argc)
             store_path = argv[++i];

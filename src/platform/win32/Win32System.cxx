@@ -1,5 +1,8 @@
 #include "platform/win32/Win32System.hxx"
 
+#include "platform/win32/WideText.hxx"
+#include "platform/win32/Win32Launcher.hxx"
+
 #include <windows.h>
 
 #include <string>
@@ -94,6 +97,66 @@ bool Win32System::ShutdownComputer()
     return api_.RequestShutdown(kShutdownFlags, SHTDN_REASON_MAJOR_APPLICATION |
                                                     SHTDN_REASON_MINOR_OTHER |
                                                     SHTDN_REASON_FLAG_PLANNED);
+}
+
+bool Win32System::StartsWithSystem()
+{
+    const std::wstring key = WideFromUtf8(run_key_);
+    const std::wstring name = WideFromUtf8(kRunValue);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, &type, nullptr,
+                       &size) != ERROR_SUCCESS)
+        return false;
+    // The size counts the terminating NUL: an empty text is two bytes.
+    return size > sizeof(wchar_t);
+}
+
+bool Win32System::SetStartWithSystem(const std::string& program)
+{
+    if (program.empty())
+        return false;
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(run_key_).c_str(), 0, nullptr, 0,
+                          KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring text = L"\"" + WideFromUtf8(program) + L"\"";
+    const LONG result = ::RegSetValueExW(key, WideFromUtf8(kRunValue).c_str(), 0, REG_SZ,
+                                         reinterpret_cast<const BYTE*>(text.c_str()),
+                                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+void Win32System::ClearStartWithSystem()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, WideFromUtf8(run_key_).c_str(), 0, KEY_SET_VALUE,
+                        &key) != ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueW(key, WideFromUtf8(kRunValue).c_str());
+    ::RegCloseKey(key);
+}
+
+std::string Win32System::WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT length = ::GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    std::string folder = Utf8FromWide(std::wstring_view(buffer, length));
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+bool Win32System::OpenInTextEditor(const std::string& path)
+{
+    const std::string folder = WindowsFolder();
+    if (folder.empty() || path.empty())
+        return false;
+    // The path as one argument, quoted when it has blanks, which Notepad reads as one file.
+    return Win32Launcher().Launch(folder + "notepad.exe", {path}, false);
 }
 
 } // namespace tessaril

@@ -1,13 +1,16 @@
 // The operating system's rare services on Windows: a forced shutdown with the shutdown
-// privilege, and the NT question. The calls go through ShutdownApi so that tests replace
-// them and nothing is ever shut down by a test.
+// privilege, the NT question, starting with the system through the Run value of the current
+// user, and Notepad for a text file. The shutdown calls go through ShutdownApi so that tests
+// replace them and nothing is ever shut down by a test.
 #pragma once
 
 #include "platform/System.hxx"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessaril
 {
@@ -51,6 +54,19 @@ public:
     bool ShutdownComputer() override;
     // GetVersionEx reports platform 2 (VER_PLATFORM_WIN32_NT).
     bool IsNtFamily() override;
+    // notepad.exe of the Windows folder on the file, in a normal window that takes the focus.
+    bool OpenInTextEditor(const std::string& path) override;
+    // The operating system's folder, ending with a backslash; "" when Windows does not say.
+    static std::string WindowsFolder();
+
+    // The value "Tessaril" of the Run key under HKEY_CURRENT_USER, holding the program's path
+    // in quotes (so that a folder with blanks names no other program), which Windows starts
+    // at each log-on.
+    bool StartsWithSystem() override;
+    bool SetStartWithSystem(const std::string& program) override;
+    void ClearStartWithSystem() override;
+    // For tests and tessaril-sim: the value in this key below HKEY_CURRENT_USER instead.
+    void SetRunKey(std::string key) { run_key_ = std::move(key); }
 
     static constexpr unsigned long kVersionRecordSize = 148; // OSVERSIONINFOA
     static constexpr unsigned long kNtPlatform = 2;
@@ -58,8 +74,12 @@ public:
     static constexpr unsigned long kPrivilegeEnabled = 2;
     static constexpr unsigned kShutdownFlags = 5; // EWX_SHUTDOWN | EWX_FORCE
 
+    static constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    static constexpr const char* kRunValue = "Tessaril";
+
 private:
     ShutdownApi& api_;
+    std::string run_key_ = kRunKey;
 };
 
 } // namespace tessaril

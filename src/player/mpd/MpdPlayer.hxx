@@ -70,6 +70,7 @@ public:
     std::string ProgramFile() override;
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;
+    PlayerNames Names() const override { return kMpdNames; }
     void BeginPass() override;
     void EndPass() override;
 

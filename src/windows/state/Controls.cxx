@@ -7,6 +7,41 @@
 namespace tessaril
 {
 
+void DatePicker::SetText(std::string_view text)
+{
+    if (const auto date = ParseDate(text))
+        SetValue(*date);
+}
+
+void DatePicker::SetMinimum(const Date& date)
+{
+    minimum_ = date;
+    SetValue(value_);
+}
+
+bool DatePicker::Pick(std::string_view text)
+{
+    const auto date = ParseDate(text);
+    if (!date || *date < minimum_)
+        return false;
+    value_ = *date;
+    return true;
+}
+
+void TimePicker::SetText(std::string_view text)
+{
+    Pick(text);
+}
+
+bool TimePicker::Pick(std::string_view text)
+{
+    const auto time = ParseTime(text);
+    if (!time)
+        return false;
+    value_ = *time;
+    return true;
+}
+
 std::string TimerControl::Text() const
 {
     return timer_ != nullptr ? NumberText(timer_->Interval()) : std::string();

@@ -5,6 +5,7 @@
 // No Qt, no store, no clock here. User-interface thread only.
 #pragma once
 
+#include "base/Time.hxx"
 #include "platform/EventLoop.hxx"
 
 #include <cstdint>
@@ -24,8 +25,32 @@ struct Rgb {
 
 inline constexpr Rgb kBlack{0, 0, 0};
 inline constexpr Rgb kDarkRed{192, 0, 0};
+// The text of a refused entry.
+inline constexpr Rgb kRed{255, 0, 0};
 
-enum class ControlKind { Field, Label, Button, MenuItem, CheckBox, OptionButton, EntryBox, List, Timer };
+enum class ControlKind {
+    Field,
+    Label,
+    Button,
+    MenuItem,
+    CheckBox,
+    OptionButton,
+    EntryBox,
+    List,
+    Timer,
+    DatePicker,
+    TimePicker,
+};
+
+// Where a control stands in its window and how big it is, in twips, where the window's design
+// fixes it; all 0 where the view lays the control out itself.
+struct ControlPlace {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const ControlPlace&) const = default;
+};
 
 class Control
 {
@@ -41,6 +66,8 @@ public:
     void SetVisible(bool visible) { visible_ = visible; }
     virtual bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled) { enabled_ = enabled; }
+    const ControlPlace& Place() const { return place_; }
+    void SetPlace(const ControlPlace& place) { place_ = place; }
 
 protected:
     explicit Control(ControlKind kind, bool visible = true) : kind_(kind), visible_(visible) {}
@@ -51,6 +78,7 @@ private:
     ControlKind kind_;
     bool visible_;
     bool enabled_ = true;
+    ControlPlace place_;
 };
 
 // A hidden state field of a window ("nextjob", "reset", "enabjobs"): text only.
@@ -167,10 +195,21 @@ public:
     void SetText(std::string_view text) override { text_ = text; }
     Rgb BackColour() const { return back_colour_; }
     void SetBackColour(Rgb colour) { back_colour_ = colour; }
+    Rgb TextColour() const { return text_colour_; }
+    void SetTextColour(Rgb colour) { text_colour_ = colour; }
+    // A read-only box shows its text (which can be selected and copied) but takes no typing.
+    bool ReadOnly() const { return read_only_; }
+    void SetReadOnly(bool read_only) { read_only_ = read_only; }
+    // The most characters the user may type (0: no limit). Text set by the program is not cut.
+    std::size_t MaxLength() const { return max_length_; }
+    void SetMaxLength(std::size_t max_length) { max_length_ = max_length; }
 
 private:
     std::string text_;
     Rgb back_colour_{255, 255, 255};
+    Rgb text_colour_ = kBlack;
+    bool read_only_ = false;
+    std::size_t max_length_ = 0;
 };
 
 // A multi-select list. Line i (from 0) stands for item i + 1 wherever a list maps lines to
@@ -212,7 +251,8 @@ private:
 // One of the Jobs window's timers, seen by its name: enabled while the timer runs, its text
 // the period in milliseconds. It only mirrors the timer that its owner binds to it; scripts
 // and views read it, the engine starts and stops the timer itself.
-class TimerControl : public Control {
+class TimerControl : public Control
+{
 public:
     TimerControl() : Control(ControlKind::Timer, false) {}
     void Bind(const Timer* timer) { timer_ = timer; }
@@ -223,6 +263,49 @@ public:
 
 private:
     const Timer* timer_ = nullptr;
+};
+
+// A date picker: a day from an earliest date on, shown and set as "dd MMMM yyyy" ("05 March
+// 2010"). The program sets it freely (a day before the earliest is raised to it); the user
+// picks only days the picker offers.
+class DatePicker : public Control
+{
+public:
+    DatePicker() : Control(ControlKind::DatePicker) {}
+    std::string Text() const override { return FormatDate(value_); }
+    // A text that is no date changes nothing.
+    void SetText(std::string_view text) override;
+
+    const Date& Value() const { return value_; }
+    void SetValue(const Date& date) { value_ = date < minimum_ ? minimum_ : date; }
+    const Date& Minimum() const { return minimum_; }
+    // Raises the value to the new earliest day where it lies before it.
+    void SetMinimum(const Date& date);
+    // A day as the user picks it: false, and nothing changed, for a text that is no date or a
+    // day before the earliest.
+    bool Pick(std::string_view text);
+
+private:
+    Date value_{2000, 1, 1};
+    Date minimum_{1753, 1, 1};
+};
+
+// A time picker: a time of day to the second, shown and set as "HH:mm:ss", 24-hour.
+class TimePicker : public Control
+{
+public:
+    TimePicker() : Control(ControlKind::TimePicker) {}
+    std::string Text() const override { return FormatTime(value_); }
+    // A text that is no time changes nothing.
+    void SetText(std::string_view text) override;
+
+    TimeOfDay Value() const { return value_; }
+    void SetValue(TimeOfDay time) { value_ = time; }
+    // False, and nothing changed, for a text that is no time of day.
+    bool Pick(std::string_view text);
+
+private:
+    TimeOfDay value_;
 };
 
 } // namespace tessaril

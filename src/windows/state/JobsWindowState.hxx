@@ -2,6 +2,9 @@
 #pragma once
 
 #include "windows/state/MainWindowState.hxx"
+#include "windows/state/Menus.hxx"
+
+#include <vector>
 
 namespace tessaril
 {
@@ -16,11 +19,14 @@ public:
     Label lbljobdatetime;
 
     // The File menu's job items, found by their captions.
-    MenuItem new_item{"&New job"};
-    MenuItem edit_item{"&Edit job"};
-    MenuItem delete_item{"&Delete job"};
-    MenuItem export_item{"E&xport selected job(s) to file"};
-    MenuItem import_item{"Import job(s) from file"};
+    MenuItem new_item{"&New job", "F2"};
+    MenuItem edit_item{"&Edit job", "Ctrl+E"};
+    MenuItem delete_item{"&Delete job", "Del"};
+    MenuItem export_item{"E&xport selected job(s) to file", "Ctrl+X"};
+    MenuItem import_item{"Import job(s) from file", "Ctrl+I"};
+
+    // "&File" and "&Window", as the menu bar shows them.
+    std::vector<Menu> menus;
 
     // The job that runs next today ("0": none left today; "" while loading or with no jobs)
     // and its time "HH:mm:ss".

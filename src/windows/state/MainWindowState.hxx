@@ -46,15 +46,15 @@ public:
     // Leaves live-feed mode; enabled only while the mode is on.
     Button Command12{"Stop live feed"};
     // Opens the log; disabled at startup until something has been logged.
-    MenuItem mnuviewlog{"&View log"};
+    MenuItem mnuviewlog{"&View log", "Ctrl+L"};
     // The other menu items all three windows share. They have no names of their own and are
     // found by their captions; "&Quit" also answers to mnuexit.
-    MenuItem configure_item{"C&onfigure Tessaril"};
-    MenuItem quit_item{"&Quit"};
-    MenuItem about_item{"&About Tessaril"};
-    MenuItem quicklists_item{"Show Quic&kLists"};
-    MenuItem refresh_item{"Refresh"};
-    MenuItem minimize_item{"&Minimize to tray"};
+    MenuItem configure_item{"C&onfigure Tessaril", "Ctrl+P"};
+    MenuItem quit_item{"&Quit", "Ctrl+Q"};
+    MenuItem about_item{"&About Tessaril", "F1"};
+    MenuItem quicklists_item{"Show Quic&kLists", "Ctrl+K"};
+    MenuItem refresh_item{"Refresh", "F5"};
+    MenuItem minimize_item{"&Minimize to tray", "F12"};
 
     // Heading of the switch row, then the switch buttons: jobs, jingles, heavy rotation.
     Label Label11{"Tessaril controls :"};

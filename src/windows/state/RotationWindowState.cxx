@@ -1,6 +1,7 @@
 #include "windows/state/RotationWindowState.hxx"
 
 #include <initializer_list>
+#include <utility>
 
 namespace tessaril
 {
@@ -48,6 +49,20 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     delete_item.SetText(jingles ? "&Delete jingle(s)" : "&Delete song(s)");
     for (MenuItem* item : {&add_item, &edit_item, &delete_item})
         Register(item->Text(), *item);
+
+    caption.SetText(jingles ? "Tessaril [Jingles]" : "Tessaril [Heavy Rotation]");
+    Register("caption", caption);
+    Text1.SetMaxLength(3);
+    for (auto [item, shortcut] : {std::pair<MenuItem*, const char*>{&load_list, "Ctrl+O"},
+                                  {&add_list, "Ctrl+A"},
+                                  {&save_list, "Ctrl+S"},
+                                  {&add_item, "F2"},
+                                  {&edit_item, "Ctrl+E"},
+                                  {&configure_item, "Ctrl+P"},
+                                  {&quit_item, "Ctrl+Q"},
+                                  {&about_item, "F1"},
+                                  {&refresh_item, "F5"}})
+        item->SetShortcut(shortcut);
 }
 
 } // namespace tessaril

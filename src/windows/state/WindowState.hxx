@@ -23,6 +23,7 @@ struct WindowGeometry {
     double width = 0;
     double height = 0;
     bool minimized = false;
+    bool maximized = false;
     bool operator==(const WindowGeometry&) const = default;
 };
 

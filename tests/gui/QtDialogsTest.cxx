@@ -1,0 +1,287 @@
+// Message boxes and file dialogs as the user sees them: the exact texts, icons and buttons, the
+// answer given back; the file chooser's filters, default extension, modes, folder and limits.
+#include "gui/QtDialogs.hxx"
+
+#include "GuiHarness.hxx"
+#include "platform/FileSystem.hxx"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <fstream>
+#include <string>
+
+using namespace tessaril;
+using tessaril::testing::WaitUntil;
+
+namespace
+{
+
+// Waits for the next modal file dialog and hands it over; gives up after ms.
+class FileDialogAnswerer
+{
+public:
+    explicit FileDialogAnswerer(std::function<void(QFileDialog&)> answer, int ms = 5000)
+        : answer_(std::move(answer)), limit_ms_(ms)
+    {
+        elapsed_.start();
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->isVisible()) {
+                poll_.stop();
+                seen_ = true;
+                answer_(*dialog);
+                // A check that failed inside must not leave the dialog waiting for ever.
+                QPointer<QFileDialog> left(dialog);
+                QTimer::singleShot(1000, dialog, [left] {
+                    if (left && left->isVisible() && QApplication::activeModalWidget() == left)
+                        left->reject();
+                });
+            } else if (elapsed_.elapsed() > limit_ms_) {
+                poll_.stop();
+            }
+        });
+        poll_.start(10);
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    std::function<void(QFileDialog&)> answer_;
+    int limit_ms_;
+    QElapsedTimer elapsed_;
+    QTimer poll_;
+    bool seen_ = false;
+};
+
+// Types name into the dialog's file name box and presses its accept button.
+void TypeAndAccept(QFileDialog& dialog, const QString& name)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setText(name);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons != nullptr);
+    QPushButton* accept =
+        buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open);
+    QVERIFY(accept != nullptr);
+    accept->click();
+}
+
+void Touch(const std::filesystem::path& path)
+{
+    std::ofstream(path) << "x";
+}
+
+const FileFilter kMp3{{"MP3 Files (*.mp3)", "*.mp3"}, {"All Files (*.*)", "*.*"}};
+
+} // namespace
+
+class QtDialogsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(temp_.Make("dialogs"));
+        QVERIFY(QDir::setCurrent(QString::fromStdString(temp_.Path().string())));
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(QDir::tempPath());
+        temp_.Remove();
+    }
+
+    void ABoxShowsItsTextsIconAndButtonsAndGivesTheAnswer_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("click");
+        QTest::addColumn<int>("qt_icon");
+        QTest::addColumn<int>("answer");
+        const auto row = [](const char* name, BoxIcon icon, BoxButtons buttons,
+                            QMessageBox::StandardButton click, QMessageBox::Icon qt_icon,
+                            BoxAnswer answer) {
+            QTest::newRow(name) << int(icon) << int(buttons) << int(click) << int(qt_icon)
+                                << int(answer);
+        };
+        row("information OK", BoxIcon::Information, BoxButtons::Ok, QMessageBox::Ok,
+            QMessageBox::Information, BoxAnswer::Ok);
+        row("question Yes", BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Yes,
+            QMessageBox::Question, BoxAnswer::Yes);
+        row("question No", BoxIcon::Question, BoxButtons::YesNo, QMessageBox::No,
+            QMessageBox::Question, BoxAnswer::No);
+        row("exclamation OK", BoxIcon::Exclamation, BoxButtons::Ok, QMessageBox::Ok,
+            QMessageBox::Warning, BoxAnswer::Ok);
+        row("critical OK", BoxIcon::Critical, BoxButtons::Ok, QMessageBox::Ok,
+            QMessageBox::Critical, BoxAnswer::Ok);
+    }
+    void ABoxShowsItsTextsIconAndButtonsAndGivesTheAnswer()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, buttons);
+        QFETCH(int, click);
+        QFETCH(int, qt_icon);
+        QFETCH(int, answer);
+        QtDialogs dialogs;
+        const bool question = BoxButtons(buttons) == BoxButtons::YesNo;
+        testing::BoxAnswerer answerer([&](QMessageBox& box) {
+            QCOMPARE(box.text(), QStringLiteral("Are you sure you want to delete jobs 1, 3 ?"));
+            QCOMPARE(box.windowTitle(), QStringLiteral("Delete Job(s)"));
+            QCOMPARE(int(box.icon()), qt_icon);
+            QCOMPARE(int(box.standardButtons()),
+                     int(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok));
+            box.button(QMessageBox::StandardButton(click))->click();
+        });
+        const BoxAnswer got =
+            dialogs.MessageBox("Are you sure you want to delete jobs 1, 3 ?", "Delete Job(s)",
+                               BoxIcon(icon), BoxButtons(buttons));
+        QVERIFY(answerer.Seen());
+        QCOMPARE(int(got), answer);
+    }
+
+    void ABoxShowsMarkupAsItStands()
+    {
+        QtDialogs dialogs;
+        testing::BoxAnswerer answerer([](QMessageBox& box) {
+            QCOMPARE(box.textFormat(), Qt::PlainText);
+            box.button(QMessageBox::Ok)->click();
+        });
+        dialogs.MessageBox("<b>Song</b> & co", "Tessaril", BoxIcon::Information, BoxButtons::Ok);
+        QVERIFY(answerer.Seen());
+    }
+
+    void FilterPairsBecomeQtNameFilters_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("patterns");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("one") << "MP3 Files (*.mp3)"
+                             << "*.mp3"
+                             << "MP3 Files (*.mp3) (*.mp3 *.MP3)";
+        QTest::newRow("every file") << "All Files (*.*)"
+                                    << "*.*"
+                                    << "All Files (*.*) (*)";
+        QTest::newRow("blank after ;") << "Winamp Playlists (*.m3u, *.pls)"
+                                       << "*.m3u; *.pls"
+                                       << "Winamp Playlists (*.m3u, *.pls) (*.m3u *.M3U *.pls "
+                                          "*.PLS)";
+        QTest::newRow("none") << "Odd"
+                              << " ; "
+                              << "Odd (*)";
+    }
+    void FilterPairsBecomeQtNameFilters()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, patterns);
+        QFETCH(QString, filter);
+        QCOMPARE(
+            QString::fromStdString(QtNameFilter(description.toStdString(), patterns.toStdString())),
+            filter);
+    }
+
+    void TheOpenDialogShowsItsSettingsAndMovesTheCurrentFolder()
+    {
+        const auto music = temp_.Path() / "music";
+        std::filesystem::create_directory(music);
+        Touch(music / "song.mp3");
+        QtDialogs dialogs;
+        FileDialogAnswerer answerer([&](QFileDialog& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose a file for jingle 3"));
+            QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+            QCOMPARE(dialog.defaultSuffix(), QStringLiteral("mp3"));
+            QCOMPARE(dialog.nameFilters(),
+                     QStringList({"MP3 Files (*.mp3) (*.mp3 *.MP3)", "All Files (*.*) (*)"}));
+            // Shown by its description alone.
+            QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("MP3 Files (*.mp3)"));
+            QVERIFY(dialog.testOption(QFileDialog::HideNameFilterDetails));
+            QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+                     QDir(QString::fromStdString(temp_.Path().string())).canonicalPath());
+            // Typed without its extension: the default one is added.
+            TypeAndAccept(dialog, QString::fromStdString((music / "song").string()));
+        });
+        const std::string chosen =
+            dialogs.ChooseFile("jingles", FileMode::Open, "Choose a file for jingle 3", "", kMp3,
+                               CurrentFolder(), "mp3");
+        QVERIFY(answerer.Seen());
+        QCOMPARE(QString::fromStdString(chosen),
+                 QString::fromStdString((music / "song.mp3").string()));
+        QCOMPARE(QDir::current().canonicalPath(),
+                 QDir(QString::fromStdString(music.string())).canonicalPath());
+    }
+
+    void ACancelledDialogGivesNothingAndLeavesTheFolder()
+    {
+        QtDialogs dialogs;
+        const QString before = QDir::currentPath();
+        FileDialogAnswerer answerer([](QFileDialog& dialog) { dialog.reject(); });
+        QCOMPARE(dialogs.ChooseFile("main", FileMode::Open, "Choose a jo file to load...", "", kMp3,
+                                    CurrentFolder(), "job"),
+                 std::string());
+        QVERIFY(answerer.Seen());
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void SavingOverAnExistingFileAsksFirst()
+    {
+        Touch(temp_.Path() / "jobs.job");
+        QtDialogs dialogs;
+        bool asked = false;
+        std::unique_ptr<testing::BoxAnswerer> replace;
+        FileDialogAnswerer answerer([&](QFileDialog& dialog) {
+            QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+            replace = std::make_unique<testing::BoxAnswerer>([&](QMessageBox& box) {
+                asked = box.text().contains(QStringLiteral("already exists"));
+                box.button(QMessageBox::Yes)->click();
+            });
+            TypeAndAccept(dialog, QStringLiteral("jobs"));
+        });
+        const std::string chosen = dialogs.ChooseFile(
+            "main", FileMode::Save, "Choose a name for your job file...", "",
+            {{"Tessaril Job Files (*.job)", "*.job"}, {"All Files (*.*)", "*.*"}}, CurrentFolder(),
+            "job");
+        QVERIFY(answerer.Seen());
+        QVERIFY(asked);
+        QCOMPARE(QString::fromStdString(chosen),
+                 QString::fromStdString((temp_.Path() / "jobs.job").string()));
+    }
+
+    void APathLongerThan250CharactersIsRefused()
+    {
+        // A folder deep enough that the file's path passes the limit.
+        std::filesystem::path deep = temp_.Path();
+        while (deep.string().size() < 240)
+            deep /= std::string(40, 'd');
+        std::filesystem::create_directories(deep);
+        Touch(deep / "song.mp3");
+        QtDialogs dialogs;
+        bool told = false;
+        std::unique_ptr<testing::BoxAnswerer> refusal;
+        FileDialogAnswerer answerer([&](QFileDialog& dialog) {
+            refusal = std::make_unique<testing::BoxAnswerer>([&](QMessageBox& box) {
+                told = box.text().contains(QStringLiteral("250"));
+                box.button(QMessageBox::Ok)->click();
+            });
+            TypeAndAccept(dialog, QString::fromStdString((deep / "song.mp3").string()));
+        });
+        QCOMPARE(dialogs.ChooseFile("main", FileMode::Open, "Choose a new file", "", kMp3,
+                                    CurrentFolder(), "mp3"),
+                 std::string());
+        QVERIFY(answerer.Seen());
+        QVERIFY(told);
+    }
+
+private:
+    testing::TempFolder temp_;
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "QtDialogsTest.moc"
