@@ -303,18 +303,13 @@ int Drive(const fs::path& folder, Operation operation)
 
     RouteResult routed = RouteResult::Done;
     switch (operation) {
-    case Operation::DeleteJobs: {
+    case Operation::DeleteJobs:
         routed = app.Select("main", "List1", Selection());
-        // The Jobs window's delete command takes the selected jobs from the bottom of the list
-        // up, each through the job table's DeleteJobs. Until the window's own command is in,
-        // that is done here the same way; then this block is the one line
-        //   station.dialogs.QueueAnswer(BoxAnswer::Yes), routed = app.Click("main", "Command2");
-        const std::vector<int> selected = app.Windows().jobs.List1.SelectedIndexes();
-        for (auto line = selected.rbegin(); line != selected.rend(); ++line)
-            DeleteJobs(*station.store, *line, station.time);
-        RequestReload(app.Windows());
+        // The Jobs window's delete command, answered Yes.
+        station.dialogs.QueueAnswer(BoxAnswer::Yes);
+        if (routed == RouteResult::Done)
+            routed = app.Click("main", "Command2");
         break;
-    }
     case Operation::ImportJobs:
         station.dialogs.QueueFile(Path(folder, kJobFile));
         station.dialogs.QueueAnswer(BoxAnswer::Ok);
@@ -362,16 +357,14 @@ std::string Check(const fs::path& template_folder, const fs::path& folder, Opera
     const std::vector<JobRecord> jobs = ReadJobs(store, count);
     const std::vector<JobRecord> original = OriginalJobs();
     if (operation == Operation::DeleteJobs) {
-        // The jobs deleted so far are the last k selected.
+        // The command deletes the selected jobs from the bottom of the list up, all of them or
+        // none.
+        std::vector<JobRecord> after = original;
         const std::vector<int> selected = Selection();
-        bool matched = false;
-        for (std::size_t k = done ? selected.size() : 0; k <= selected.size() && !matched; ++k) {
-            std::vector<JobRecord> expected = original;
-            for (std::size_t i = 0; i < k; ++i)
-                expected.erase(expected.begin() + selected[selected.size() - 1 - i]);
-            matched = jobs == expected;
-        }
-        faults.Expect(matched, "the table lost only the last selected jobs, whole",
+        for (auto line = selected.rbegin(); line != selected.rend(); ++line)
+            after.erase(after.begin() + *line);
+        faults.Expect(jobs == after || (!done && jobs == original),
+                      "the table is as before or without all the selected jobs",
                       std::to_string(count) + " jobs");
     } else if (operation == Operation::ImportJobs) {
         std::vector<JobRecord> after = original;

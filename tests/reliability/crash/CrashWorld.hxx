@@ -15,7 +15,7 @@ namespace tessaril::crash
 {
 
 enum class Operation {
-    DeleteJobs, // 30 jobs selected in the Jobs window's list of 200 and deleted
+    DeleteJobs, // 30 jobs selected in the Jobs window's list of 200, deleted by its command
     ImportJobs, // the job file of 100 jobs imported through the Jobs window's menu
     LoadList,   // the jingle list replaced by the 500 items of a list file
     SaveList,   // the jingle list saved over an older list file
