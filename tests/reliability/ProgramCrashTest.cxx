@@ -4,7 +4,8 @@
 // forgets the record. Every wait is bounded; the MPD the program started is stopped by its pid.
 //
 // The test watches only what every front end shares (the store, the event log and MPD), so it
-// runs against any build of the program: TESSARIL_PROGRAM names the one to start.
+// runs against each build of the program: the headless tessaril and, where the windows are
+// built, tessaril2 on the offscreen platform.
 #include "MpdServer.hxx"
 #include "store/RecoveryKeys.hxx"
 #include "store/RootKeys.hxx"
@@ -108,7 +109,22 @@ std::vector<std::string> Names(const std::vector<std::string>& uris)
     return names;
 }
 
-class ProgramCrashTest : public ::testing::Test
+struct Program {
+    const char* path;
+    std::vector<std::string> env;
+};
+
+std::vector<Program> Programs()
+{
+    std::vector<Program> programs{{TESSARIL_PROGRAM, {}}};
+#ifdef TESSARIL_PROGRAM2
+    programs.push_back(
+        {TESSARIL_PROGRAM2, {"QT_QPA_PLATFORM=offscreen", "QT_QPA_OFFSCREEN_NO_GLX=1"}});
+#endif
+    return programs;
+}
+
+class ProgramCrashTest : public ::testing::TestWithParam<Program>
 {
 protected:
     void SetUp() override
@@ -117,7 +133,8 @@ protected:
             GTEST_SKIP() << "needs mpd and sox on PATH";
         ASSERT_TRUE(temp_.Make("crash"));
         home_ = temp_.Path();
-        program_ = std::make_unique<testing::ProgramProcess>(TESSARIL_PROGRAM, home_);
+        program_ =
+            std::make_unique<testing::ProgramProcess>(GetParam().path, home_, GetParam().env);
     }
     void TearDown() override
     {
@@ -178,7 +195,7 @@ protected:
     std::unique_ptr<testing::ProgramProcess> program_;
 };
 
-TEST_F(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesBack)
+TEST_P(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesBack)
 {
     const std::string a = Tone("a.wav", 120);
     const std::string b = Tone("b.wav", 20);
@@ -262,6 +279,11 @@ TEST_F(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesB
     }
     EXPECT_TRUE(program_->Stop(SIGTERM, seconds(10))) << program_->Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramCrashTest, ::testing::ValuesIn(Programs()),
+                         [](const ::testing::TestParamInfo<Program>& param) {
+                             return std::filesystem::path(param.param.path).filename().string();
+                         });
 
 } // namespace
 } // namespace tessaril

@@ -69,8 +69,10 @@ inline void StopProcessInPidFile(const std::filesystem::path& pid_file)
 class ProgramProcess
 {
 public:
-    ProgramProcess(std::string program, std::filesystem::path home)
-        : program_(std::move(program)), home_(std::move(home))
+    // extra_env: more "NAME=value" entries for the program's environment.
+    ProgramProcess(std::string program, std::filesystem::path home,
+                   std::vector<std::string> extra_env = {})
+        : program_(std::move(program)), home_(std::move(home)), extra_env_(std::move(extra_env))
     {
     }
     ~ProgramProcess() { Kill(); }
@@ -81,8 +83,8 @@ public:
     std::filesystem::path Err() const { return home_ / "err.txt"; }
     std::string Output() const { return ReadWholeFile(Out()) + ReadWholeFile(Err()); }
 
-    // Starts the program with only HOME and PATH set, the output files emptied. False when it
-    // could not be started.
+    // Starts the program with only HOME, PATH and the extra entries set, the output files
+    // emptied. False when it could not be started.
     bool Start()
     {
         Kill();
@@ -90,6 +92,7 @@ public:
                                      "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
+        env.insert(env.end(), extra_env_.begin(), extra_env_.end());
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -173,6 +176,7 @@ public:
 private:
     std::string program_;
     std::filesystem::path home_;
+    std::vector<std::string> extra_env_;
     pid_t pid_ = -1;
     int status_ = 0;
 };
