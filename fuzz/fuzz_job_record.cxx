@@ -1,7 +1,8 @@
 // A job record made of arbitrary texts, its 21 values taken from the input (split at NULs), in a
 // table with one ordinary job after it: the whole program (on virtual time, with the simulated
-// player) lists and plans it, shows its schedule, fires it from the tick when it is planned
-// within the next second, and runs it with RunJob, with and without the cue's file done.
+// player) lists and plans it, shows its schedule, opens it in the job editor and cancels, fires
+// it from the tick when it is planned within the next second, and runs it with RunJob, with and
+// without the cue's file done.
 // Whatever the texts, nothing crashes, the calendar lists exactly the jobs before the first one
 // without a date or time, and the table stays dense: 1 .. jobno, 21 values each.
 //
@@ -13,9 +14,8 @@
 #include "engine/JobCalendar.hxx"
 #include "engine/Watchdogs.hxx"
 #include "jobs/JobExecution.hxx"
-#include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
-#include "platform/System.hxx"
+#include "sim/InertSystem.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
@@ -40,22 +40,6 @@ namespace
 {
 
 constexpr Root kLm = Root::LocalMachine;
-
-class NoSystem final : public System
-{
-public:
-    bool ShutdownComputer() override { return true; }
-    bool IsNtFamily() override { return true; }
-};
-
-class NoLauncher final : public Launcher
-{
-public:
-    bool Launch(const std::string&, const std::vector<std::string>&, bool) override
-    {
-        return false;
-    }
-};
 
 const fs::path& Folder()
 {
@@ -143,9 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.Calendar().JobListClick(0);
     app.Calendar().JobListClick(1);
 
-    // The job editor's opening goes here once its window model is in: open the editor on job 1
-    // as the Jobs window's edit command does, and check that the record is unchanged when the
-    // editor is closed without saving.
+    // The job editor's opening: the Jobs window's edit command on job 1, then Cancel. Whatever
+    // the record holds, the editor opens on it and leaves it as it was.
+    if (listed > 0 && app.Select("main", "List1", {0}) == RouteResult::Done) {
+        app.Click("main", "Command7");
+        const WindowState* editor = app.FindWindow("jobedit");
+        Check(editor != nullptr && editor->Shown(), "the editor opens on a listed job");
+        app.Click("jobedit", "cmdcancel");
+        Check(!editor->Shown(), "Cancel closes the editor");
+        Check(ReadJobRecord(store, 1, DateTime{}) == job, "opening and cancelling change nothing");
+    }
 
     // The tick fires the job when it is planned within the next second; then it runs by hand.
     time.Run(1500);

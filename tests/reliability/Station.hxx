@@ -11,10 +11,10 @@
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
 #include "base/Time.hxx"
-#include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
 #include "platform/System.hxx"
 #include "rotation/NextItem.hxx"
+#include "sim/InertSystem.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
@@ -261,10 +261,11 @@ public:
     std::unique_ptr<Application> app;
 
 private:
-    class NoSystem final : public System
+    // No shutdown, but each request counted.
+    class ShutdownCounter final : public System
     {
     public:
-        explicit NoSystem(int& shutdowns) : shutdowns_(shutdowns) {}
+        explicit ShutdownCounter(int& shutdowns) : shutdowns_(shutdowns) {}
         bool ShutdownComputer() override
         {
             ++shutdowns_;
@@ -274,14 +275,6 @@ private:
 
     private:
         int& shutdowns_;
-    };
-    class NoLauncher final : public Launcher
-    {
-    public:
-        bool Launch(const std::string&, const std::vector<std::string>&, bool) override
-        {
-            return false;
-        }
     };
 
     // A new folder of the test's own, with a trailing slash; "" when none could be made.
@@ -300,7 +293,7 @@ private:
     std::string folder_;
     bool owns_folder_ = false;
     std::string error_;
-    NoSystem system_{shutdowns};
+    ShutdownCounter system_{shutdowns};
     NoLauncher launcher_;
     FixedScreen screen_;
 };
