@@ -23,6 +23,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ struct Program {
     const char* path;
     std::vector<std::string> env;
 };
+
+// Test names and failures show the program's file.
+void PrintTo(const Program& program, std::ostream* out)
+{
+    *out << std::filesystem::path(program.path).filename().string();
+}
 
 std::vector<Program> Programs()
 {
