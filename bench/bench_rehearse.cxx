@@ -4,6 +4,7 @@
 // most adding a song; weekly jobs for other days and fixed dates to come make up the rest), ten
 // jingles every 5 minutes and five HVR songs every 25, a player with twenty songs on repeat.
 // Lengths come from a table, as MPD's database gives them.
+#include "rehearse/LiveRehearsal.hxx"
 #include "rehearse/Rehearsal.hxx"
 #include "rehearse/StoreSnapshot.hxx"
 #include "store/JobKeys.hxx"
@@ -111,6 +112,8 @@ public:
         return Rehearse(std::move(snapshot.store), options);
     }
 
+    std::string StorePath() const { return (dir_ / "store.db").string(); }
+
     std::string error;
 
 private:
@@ -151,6 +154,37 @@ BENCHMARK(BM_RehearseDay)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+class FixedClock final : public Clock
+{
+public:
+    DateTime Now() override { return kDayStart; }
+};
+
+// What the user-interface thread of the windowed program does when "Rehearse today" starts:
+// the copy of the store it has open, through its own connection, and the time; the day itself
+// then runs on a worker. The scheduler's pass waits this long once (goal: well under one
+// 100 ms pass).
+void BM_RehearsalStartOnTheUiThread(benchmark::State& state)
+{
+    Station station;
+    if (!station.error.empty()) {
+        state.SkipWithError(station.error.c_str());
+        return;
+    }
+    auto opened = SqliteStore::Open(station.StorePath());
+    if (!opened) {
+        state.SkipWithError(opened.error.c_str());
+        return;
+    }
+    FixedClock clock;
+    const LiveSources sources{*opened.store, clock, {}};
+    for (auto _ : state) {
+        LiveRehearsal rehearsal(sources, RehearsalRequest{});
+        benchmark::DoNotOptimize(&rehearsal);
+    }
+}
+BENCHMARK(BM_RehearsalStartOnTheUiThread)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tessaril

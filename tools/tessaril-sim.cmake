@@ -5,7 +5,8 @@ if(TARGET tessaril_app AND TARGET tessaril_sim)
     ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim/Scenario.cxx
     ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim/Runner.cxx)
   target_include_directories(tessaril_sim_tool PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim)
-  target_link_libraries(tessaril_sim_tool PUBLIC tessaril_app tessaril_sim tessaril_store)
+  target_link_libraries(tessaril_sim_tool PUBLIC tessaril_app tessaril_sim tessaril_store
+                                                tessaril_rehearse)
 
   # --rehearse: the rest of today on a snapshot of the station's store.
   add_library(tessaril_sim_rehearse STATIC ${CMAKE_CURRENT_LIST_DIR}/tessaril-sim/Rehearse.cxx)

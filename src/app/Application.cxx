@@ -25,6 +25,7 @@
 #include "windows/LogViewer.hxx"
 #include "windows/MainNavigation.hxx"
 #include "windows/QuickListsWindow.hxx"
+#include "windows/RehearseWindow.hxx"
 #include "windows/RotationCommands.hxx"
 
 #include <fstream>
@@ -151,7 +152,8 @@ Application::Application(Ports ports, FrontEnd front_end)
     navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
     quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
     log_viewer_ = std::make_unique<LogViewer>(
-        store, dialogs, ports_.system, windows_, [this] { return LogPath(); }, player_folder);
+        store, dialogs, ports_.system, windows_, player.Names(), [this] { return LogPath(); },
+        player_folder);
     for (WindowModel* model : std::initializer_list<WindowModel*>{
              edit_file_.get(), quicklists_.get(), log_viewer_.get()})
         RegisterModel(*model);
@@ -167,6 +169,7 @@ Application::Application(Ports ports, FrontEnd front_end)
     });
 
     BuildRoutes();
+    BuildRehearseWindow();
 }
 
 Application::~Application()
@@ -244,6 +247,7 @@ void Application::EndProgram()
     watchdogs_->timersilen().Stop();
     watchdogs_->timerstartwinamp().Stop();
     watchdogs_->tmrshutdown().Stop();
+    rehearse_->Cancel();
     if (front_end_.end_program)
         front_end_.end_program();
 }

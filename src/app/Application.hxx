@@ -49,6 +49,8 @@ class Monitor;
 class NextItem;
 class QuickListsWindow;
 class RandomNumbers;
+class RehearsalRunner;
+class RehearseWindow;
 class RotationCommands;
 class Scheduler;
 class Switches;
@@ -66,6 +68,9 @@ struct Ports {
     Screen& screen;
     // Draws the rotation lists' random choices; nullptr: a source seeded from the system.
     RandomNumbers* random = nullptr;
+    // Rehearses the rest of today for the "Rehearse today" window, off the scheduler's way;
+    // nullptr: this program cannot (the window says so).
+    RehearsalRunner* rehearsals = nullptr;
 };
 
 // What the front end does on the program's behalf. Any hook may be left empty.
@@ -176,6 +181,8 @@ private:
     // of the three main windows, each group from a file of its own.
     void BuildRotationRoutes();
     void BuildTrayRoutes();
+    // The "Rehearse today" window and the Jobs window's item that opens it.
+    void BuildRehearseWindow();
 
     Ports ports_;
     FrontEnd front_end_;
@@ -207,6 +214,7 @@ private:
     std::unique_ptr<MainNavigation> navigation_;
     std::unique_ptr<QuickListsWindow> quicklists_;
     std::unique_ptr<LogViewer> log_viewer_;
+    std::unique_ptr<RehearseWindow> rehearse_;
     std::unique_ptr<Routes> routes_;
     std::vector<WindowModel*> models_;
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QColor>
 #include <QDateEdit>
 #include <QKeySequence>
@@ -12,9 +13,11 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 
 #include <initializer_list>
@@ -46,10 +49,13 @@ template <class T> bool Changed(std::optional<T>& shown, const T& value)
     return true;
 }
 
+// A disabled control keeps the style's greyed look: an entry box that takes no typing must not
+// look like one that does.
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, Rgb colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(role, QtColour(colour));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, QtColour(colour));
     widget->setPalette(palette);
 }
 
@@ -187,6 +193,8 @@ public:
             SetPaletteColour(widget_, QPalette::Text, *colour_);
         if (Changed(max_length_, control_.MaxLength()))
             widget_->setMaxLength(*max_length_ > 0 ? static_cast<int>(*max_length_) : 32767);
+        if (Changed(read_only_, control_.ReadOnly()))
+            widget_->setReadOnly(*read_only_);
         presence_.Refresh(control_, widget_);
     }
 
@@ -197,6 +205,47 @@ private:
     std::optional<Rgb> back_;
     std::optional<Rgb> colour_;
     std::optional<std::size_t> max_length_;
+    std::optional<bool> read_only_;
+    Presence presence_;
+};
+
+class TextBoxBinding final : public Binding
+{
+public:
+    TextBoxBinding(tessaril::EntryBox& control, QPlainTextEdit* widget, Route route)
+        : control_(control), widget_(widget)
+    {
+        QObject::connect(widget_, &QPlainTextEdit::textChanged, widget_, [this, route] {
+            // Only what the user typed: the program's own setting is done with signals off.
+            text_.reset();
+            route.sink->Type(route.window, route.control, widget_->toPlainText().toStdString());
+        });
+    }
+    void Refresh() override
+    {
+        if (Changed(text_, control_.Text())) {
+            const QString text = Q(*text_);
+            if (widget_->toPlainText() != text) {
+                const QSignalBlocker quiet(widget_);
+                widget_->setPlainText(text);
+            }
+        }
+        if (Changed(back_, control_.BackColour()))
+            SetPaletteColour(widget_, QPalette::Base, *back_);
+        if (Changed(colour_, control_.TextColour()))
+            SetPaletteColour(widget_, QPalette::Text, *colour_);
+        if (Changed(read_only_, control_.ReadOnly()))
+            widget_->setReadOnly(*read_only_);
+        presence_.Refresh(control_, widget_);
+    }
+
+private:
+    tessaril::EntryBox& control_;
+    QPlainTextEdit* widget_;
+    std::optional<std::string> text_;
+    std::optional<Rgb> back_;
+    std::optional<Rgb> colour_;
+    std::optional<bool> read_only_;
     Presence presence_;
 };
 
@@ -228,14 +277,32 @@ public:
     void Refresh() override
     {
         const QSignalBlocker quiet(widget_);
-        if (Changed(minimum_, control_.Minimum()))
+        if (Changed(minimum_, control_.Minimum())) {
             widget_->setMinimumDate(QtDate(*minimum_));
+            GreyDaysBefore(QtDate(*minimum_));
+        }
         if (Changed(value_, control_.Value()))
             widget_->setDate(QtDate(*value_));
         presence_.Refresh(control_, widget_);
     }
 
 private:
+    // The calendar takes no click on a day before the earliest but draws it as any other:
+    // the days of the earliest day's month before it are drawn greyed, as the days it
+    // cannot offer.
+    void GreyDaysBefore(const QDate& earliest)
+    {
+        QCalendarWidget* calendar = widget_->calendarWidget();
+        if (calendar == nullptr)
+            return;
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat grey;
+        grey.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+        // The page of a month shows at most six weeks.
+        for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+            calendar->setDateTextFormat(day, grey);
+    }
+
     tessaril::DatePicker& control_;
     QDateEdit* widget_;
     std::optional<tessaril::Date> minimum_;
@@ -447,6 +514,9 @@ std::unique_ptr<Binding> Make(WindowState& state, EventSink& sink, std::string_v
     C* control = name.empty() ? nullptr : As<C>(state.Find(name), kinds);
     if (control == nullptr)
         return nullptr;
+    // Known by the name of its control, as tests and tools look widgets up.
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     return std::make_unique<B>(*control, widget, Route{&sink, state.Name(), std::string(name)});
 }
 
@@ -487,6 +557,13 @@ void WindowBindings::Entry(std::string_view name, QLineEdit* widget)
 {
     Keep(Make<EntryBinding, tessaril::EntryBox>(state_, sink_, name, widget,
                                                 {ControlKind::EntryBox}),
+         widget);
+}
+
+void WindowBindings::TextBox(std::string_view name, QPlainTextEdit* widget)
+{
+    Keep(Make<TextBoxBinding, tessaril::EntryBox>(state_, sink_, name, widget,
+                                                  {ControlKind::EntryBox}),
          widget);
 }
 
@@ -559,6 +636,11 @@ void WindowBindings::Toggle(const Control& control, QAbstractButton* widget)
 void WindowBindings::Entry(const Control& control, QLineEdit* widget)
 {
     Entry(NameOf(control), widget);
+}
+
+void WindowBindings::TextBox(const Control& control, QPlainTextEdit* widget)
+{
+    TextBox(NameOf(control), widget);
 }
 
 void WindowBindings::List(const Control& control, QListWidget* widget)

@@ -23,6 +23,7 @@ class QTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QWidget;
 
 namespace tessaril::gui
@@ -63,11 +64,14 @@ public:
     // and the tick then shown as the handler left it.
     void Toggle(std::string_view name, QAbstractButton* widget);
     void Toggle(const Control& control, QAbstractButton* widget);
-    // An entry box: text, its colour and back colour (a refused entry turns red), the most
-    // characters the user may type, enabled, visible; what the user types is routed as Type at
-    // each change.
+    // An entry box: text, its colour and back colour (a refused entry turns red), read-only,
+    // the most characters the user may type, enabled, visible; what the user types is routed
+    // as Type at each change.
     void Entry(std::string_view name, QLineEdit* widget);
     void Entry(const Control& control, QLineEdit* widget);
+    // A multi-line entry box ("\n" between its lines): the same, without a limit on length.
+    void TextBox(std::string_view name, QPlainTextEdit* widget);
+    void TextBox(const Control& control, QPlainTextEdit* widget);
     // A list: lines, selection and current line; the user's selection is routed as Select,
     // a double click as DoubleClick.
     void List(std::string_view name, QListWidget* widget);

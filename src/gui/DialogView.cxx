@@ -1,5 +1,6 @@
 #include "gui/DialogView.hxx"
 
+#include "gui/FormLayout.hxx"
 #include "gui/ProgramIcon.hxx"
 #include "gui/Twips.hxx"
 
@@ -7,6 +8,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+
+#include <utility>
 
 namespace tessaril::gui
 {
@@ -42,6 +45,8 @@ DialogView::DialogView(WindowState& state, EventSink& sink, const char* caption,
     : WindowView(state, sink, new ModalWindow(owner, Flags(frame))),
       dialog_(static_cast<ModalWindow*>(Widget()))
 {
+    // Found by its window's name, as the dialogs that stand over it look for it.
+    dialog_->setObjectName(QString::fromStdString(state.Name()));
     dialog_->setWindowTitle(QString::fromUtf8(caption));
     dialog_->setWindowIcon(ProgramIcon());
     dialog_->setFont(BaseFont());
@@ -69,6 +74,21 @@ void DialogView::SetCancelButton(QAbstractButton* button)
 void DialogView::SetDefaultButton(QPushButton* button)
 {
     button->setDefault(true);
+}
+
+void DialogView::AddClosingButtons(const Button& first, const Button& second, const Button& save,
+                                   const Button& cancel, double right, double top)
+{
+    const double width = kFormButtonWidth;
+    for (const auto& [control, left] :
+         {std::pair{&first, right - 2 * width - 105}, std::pair{&second, right - width}}) {
+        QPushButton* button = AddButton(dialog_, {left, top, width, kFormButtonHeight});
+        Bindings().Button(*control, button);
+        if (control == &save)
+            SetDefaultButton(button);
+        if (control == &cancel)
+            SetCancelButton(button);
+    }
 }
 
 void DialogView::Show()

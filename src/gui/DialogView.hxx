@@ -38,6 +38,10 @@ protected:
     void Follow(WindowGeometry& geometry);
     void SetCancelButton(QAbstractButton* button);
     void SetDefaultButton(QPushButton* button);
+    // The two closing buttons side by side, the first left of the second, the second ending
+    // at right (twips): save becomes the default button (Enter), cancel the one Esc presses.
+    void AddClosingButtons(const Button& first, const Button& second, const Button& save,
+                           const Button& cancel, double right, double top);
 
 private:
     class ModalWindow;

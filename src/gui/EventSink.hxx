@@ -21,6 +21,9 @@ public:
     virtual void Type(std::string_view window, std::string_view control, std::string_view text) = 0;
     virtual void Pick(std::string_view window, std::string_view control,
                       std::string_view value) = 0;
+    // The user moved or resized a window: its outer place and size in twips.
+    virtual void Place(std::string_view window, double left, double top, double width,
+                       double height) = 0;
 };
 
 } // namespace tessaril::gui

@@ -10,7 +10,6 @@ JobsWindowView::JobsWindowView(JobsWindowState& s, EventSink& sink)
     for (const Control* command :
          {&s.Command1, &s.Command7, &s.Command2, &s.Command6, &s.Command12})
         AddCommand(*command, {});
-    AddMenus(s.menus);
 }
 
 } // namespace tessaril::gui

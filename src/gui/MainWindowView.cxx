@@ -94,6 +94,7 @@ MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const ch
     lblwait_->setPalette(white);
     b.Label(state.lblwait, lblwait_);
 
+    AddMenus(state.menus);
     FollowGeometry(state.geometry, client_, kMenuWindowFrame);
 }
 

@@ -1,7 +1,7 @@
 // What the views of the three main windows (Jobs, Jingles, Heavy Rotation) share: the window
 // (fixed size, minimize but no maximize, the program's icon), the status frame, the list, the
 // switch and navigation rows, the shutdown banner with its Cancel button, the busy notice, and
-// the building of the menus. Each window adds its own column of commands and its menus.
+// the menus, as the window's state lays them out. Each window adds its own column of commands.
 #pragma once
 
 #include "gui/Layout.hxx"
@@ -35,12 +35,12 @@ protected:
     MainWindowState& Main() const { return state_; }
     QWidget* Client() const { return client_; }
 
-    // The menus of the menu bar, as the state lays them out.
-    void AddMenus(const std::vector<Menu>& menus);
     // A button at the place the state gives it, or else at the design's place here.
     QPushButton* AddCommand(const Control& button, Twips design);
 
 private:
+    void AddMenus(const std::vector<Menu>& menus);
+
     MainWindowState& state_;
     QWidget* client_;
     QListWidget* list_;

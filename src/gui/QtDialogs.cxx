@@ -98,12 +98,35 @@ std::string QtDialogs::ChooseFile(const std::string& owner, FileMode mode, const
                                   const std::string& initial_folder,
                                   const std::string& default_extension)
 {
+    std::vector<std::string> chosen = RunFileDialog(owner, mode, false, title, initial_name, filter,
+                                                    initial_folder, default_extension);
+    return chosen.empty() ? std::string() : std::move(chosen.front());
+}
+
+std::vector<std::string> QtDialogs::ChooseFiles(const std::string& owner, const std::string& title,
+                                                const FileFilter& filter,
+                                                const std::string& initial_folder,
+                                                const std::string& default_extension)
+{
+    return RunFileDialog(owner, FileMode::Open, true, title, "", filter, initial_folder,
+                         default_extension);
+}
+
+std::vector<std::string> QtDialogs::RunFileDialog(const std::string& owner, FileMode mode,
+                                                  bool several, const std::string& title,
+                                                  const std::string& initial_name,
+                                                  const FileFilter& filter,
+                                                  const std::string& initial_folder,
+                                                  const std::string& default_extension)
+{
     QFileDialog dialog(Owner(owner), Q(title), Q(initial_folder));
     const bool open = mode == FileMode::Open;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    // Open: the file must exist. Save: any name in an existing folder; Qt asks before an
+    // Open: the files must exist. Save: any name in an existing folder; Qt asks before an
     // existing file is replaced.
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!open     ? QFileDialog::AnyFile
+                       : several ? QFileDialog::ExistingFiles
+                                 : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const auto& [description, patterns] : filter)
@@ -118,20 +141,25 @@ std::string QtDialogs::ChooseFile(const std::string& owner, FileMode mode, const
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    const QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().front());
-    if (chosen.size() > kMaxPath) {
-        QMessageBox box(QMessageBox::Warning, Q(title),
-                        QStringLiteral("The path of the chosen file is longer than %1 "
-                                       "characters. Choose a file with a shorter path.")
-                            .arg(kMaxPath),
-                        QMessageBox::Ok, Owner(owner));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-        return {};
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles()) {
+        const QString path = QDir::toNativeSeparators(file);
+        // All or nothing: a list never takes half of what was picked.
+        if (path.size() > kMaxPath) {
+            QMessageBox box(QMessageBox::Warning, Q(title),
+                            QStringLiteral("The path of the chosen file is longer than %1 "
+                                           "characters. Choose a file with a shorter path.")
+                                .arg(kMaxPath),
+                            QMessageBox::Ok, Owner(owner));
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return {};
+        }
+        chosen.push_back(path.toStdString());
     }
     // The next dialog opens where this one ended.
-    QDir::setCurrent(QFileInfo(chosen).absolutePath());
-    return chosen.toStdString();
+    QDir::setCurrent(QFileInfo(QString::fromStdString(chosen.front())).absolutePath());
+    return chosen;
 }
 
 } // namespace tessaril

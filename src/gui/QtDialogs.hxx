@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -33,12 +34,23 @@ public:
                            const std::string& initial_name, const FileFilter& filter,
                            const std::string& initial_folder,
                            const std::string& default_extension) override;
+    // The open dialog with several files to be picked at once (Shift and Ctrl), in the order
+    // the dialog gives them.
+    std::vector<std::string> ChooseFiles(const std::string& owner, const std::string& title,
+                                         const FileFilter& filter,
+                                         const std::string& initial_folder,
+                                         const std::string& default_extension) override;
 
     // Longest path a file dialog gives back; a longer choice is refused with a message.
     static constexpr int kMaxPath = 250;
 
 private:
     QWidget* Owner(std::string_view owner) const;
+    // Runs the dialog in its mode; the paths chosen, none when cancelled or refused.
+    std::vector<std::string>
+    RunFileDialog(const std::string& owner, FileMode mode, bool several, const std::string& title,
+                  const std::string& initial_name, const FileFilter& filter,
+                  const std::string& initial_folder, const std::string& default_extension);
 
     std::function<QWidget*(std::string_view)> owner_widget_;
 };

@@ -5,7 +5,9 @@
 #include "gui/TrayView.hxx"
 
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 
 #include <iostream>
 #include <utility>
@@ -44,6 +46,12 @@ FrontEnd QtFrontEnd::Hooks()
     hooks.popup_tray_menu = [this] {
         if (tray_ != nullptr)
             tray_->PopUp();
+    };
+    // Without a notification area the windows go to the task bar instead, never out of reach.
+    hooks.tray_available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    hooks.minimize_window = [this](std::string_view window) {
+        if (QWidget* widget = WindowWidget(window))
+            widget->showMinimized();
     };
     hooks.end_program = [this] {
         ending_ = true;
@@ -159,6 +167,15 @@ void QtFrontEnd::Type(std::string_view window, std::string_view control, std::st
     if (!Routing())
         return;
     app_->Type(window, control, text);
+    RefreshAll();
+}
+
+void QtFrontEnd::Place(std::string_view window, double left, double top, double width,
+                       double height)
+{
+    if (!Routing())
+        return;
+    app_->Place(window, left, top, width, height);
     RefreshAll();
 }
 

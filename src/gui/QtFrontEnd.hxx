@@ -89,6 +89,8 @@ public:
     void DoubleClick(std::string_view window, std::string_view control, int line) override;
     void Type(std::string_view window, std::string_view control, std::string_view text) override;
     void Pick(std::string_view window, std::string_view control, std::string_view value) override;
+    void Place(std::string_view window, double left, double top, double width,
+               double height) override;
 
 private:
     void ShowWindow(std::string_view window, bool shown);

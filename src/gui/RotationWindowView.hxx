@@ -1,6 +1,7 @@
-// The Jingles window ("jingles") and the Heavy Rotation window ("hvr"): one design, the texts
-// coming from each window's state. The status frame, the item list, the item commands, the
-// interval row, the Shuffle and Cue boxes, the switch and navigation rows, and the menus.
+// The Jingles window ("jingles") and the Heavy Rotation window ("hvr"): one design, the texts,
+// places and menus coming from each window's state. The status frame, the item list, the item
+// commands, the interval row, the Shuffle and Cue boxes, the switch and navigation rows, and
+// the menus.
 #pragma once
 
 #include "gui/MainWindowView.hxx"

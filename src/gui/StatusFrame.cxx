@@ -1,9 +1,9 @@
 #include "gui/StatusFrame.hxx"
 
+#include "gui/FormLayout.hxx"
 #include "gui/Layout.hxx"
 #include "gui/Twips.hxx"
 
-#include <QFrame>
 #include <QLabel>
 
 namespace tessaril::gui
@@ -12,9 +12,6 @@ namespace tessaril::gui
 namespace
 {
 
-// The caption on the frame's top line.
-constexpr double kCaptionLeft = 90;
-constexpr double kCaptionHeight = 195;
 // Rows of the frame's text lines, in twips from the frame's top.
 constexpr double kLineLeft = 120;
 constexpr double kLineHeight = 225;
@@ -44,18 +41,9 @@ QWidget* BuildStatusFrame(QWidget* parent, WindowBindings& bindings, MainWindowS
                           const Label& next_line, const Label& own_line)
 {
     // A line around the lines with its caption on it, as the frames of the design have it.
-    auto* frame = new QWidget(parent);
+    auto* frame = new GroupFrame(parent);
     Place(frame, {kStatusFrameLeft, kStatusFrameTop, kStatusFrameWidth, kStatusFrameHeight});
-    auto* border = new QFrame(frame);
-    border->setFrameShape(QFrame::Box);
-    border->setFrameShadow(QFrame::Sunken);
-    Place(border,
-          {0, kCaptionHeight / 2, kStatusFrameWidth, kStatusFrameHeight - kCaptionHeight / 2});
-    QLabel* caption = AddLabel(frame, {kCaptionLeft, 0, 0, kCaptionHeight});
-    caption->setText(QStringLiteral("Status :"));
-    caption->setAutoFillBackground(true);
-    caption->setMargin(Px(15));
-    caption->adjustSize();
+    frame->SetCaption(QStringLiteral("Status :"));
 
     const auto line = [frame](double top, double width) {
         return AddLabel(frame, {kLineLeft, top, width, kLineHeight});

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QRect>
 #include <QSystemTrayIcon>
 
 namespace tessaril::gui
@@ -54,7 +55,10 @@ void TrayView::Hide()
 void TrayView::PopUp()
 {
     Refresh();
-    menu_->popup(QCursor::pos());
+    // At the icon where the notification area tells where it is, else where the pointer is
+    // (which is on the icon that was clicked).
+    const QRect icon = icon_->geometry();
+    menu_->popup(icon.isValid() && !icon.isEmpty() ? icon.center() : QCursor::pos());
 }
 
 } // namespace tessaril::gui

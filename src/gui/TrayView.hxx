@@ -1,6 +1,6 @@
 // The notification-area icon ("tray") and its menu. The icon's double click and context click
 // are routed as Click("tray", "dblclick") and Click("tray", "rclick"); the menu is shown only
-// when the handlers ask for it (PopUp), at the pointer. Show and Hide add and remove the icon.
+// when the handlers ask for it (PopUp), at the icon. Show and Hide add and remove the icon.
 #pragma once
 
 #include "gui/Bindings.hxx"

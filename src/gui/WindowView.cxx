@@ -25,7 +25,11 @@ public:
             view_.sink_.Click(view_.Name(), "close");
             return true;
         case QEvent::Move:
-            view_.UserMoved(view_.window_->pos());
+            view_.UserPlaced();
+            break;
+        case QEvent::Resize:
+            if (view_.resizable_)
+                view_.UserPlaced();
             break;
         case QEvent::WindowStateChange:
             view_.UserChangedState();
@@ -58,11 +62,13 @@ WindowView::~WindowView()
     delete window_;
 }
 
-void WindowView::FollowGeometry(WindowGeometry& geometry, QWidget* client, NonClient frame)
+void WindowView::FollowGeometry(WindowGeometry& geometry, QWidget* client, NonClient frame,
+                                Sizing sizing)
 {
     geometry_ = &geometry;
     client_ = client;
     frame_ = frame;
+    resizable_ = sizing == Sizing::Resizable;
     placed_ = false;
 }
 
@@ -107,35 +113,105 @@ void WindowView::PlaceWindow()
     }
     if (unminimized && window_->isMinimized())
         window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    if (resized && client_ != nullptr) {
-        client_->setFixedSize(
-            PxSize(geometry_->width - frame_.width, geometry_->height - frame_.height));
+    const QPoint at(Px(geometry_->left), Px(geometry_->top));
+    const QSize size = PxSize(geometry_->width - frame_.width, geometry_->height - frame_.height);
+    if (resizable_) {
+        if (geometry_->maximized) {
+            // Its normal place and size first, for when it comes back from maximized; a
+            // maximized window is as large as the screen makes it.
+            if (!window_->isMaximized()) {
+                placed_size_ = size;
+                placed_at_ = at;
+                normal_size_ = size;
+                normal_at_ = at;
+                window_->resize(size);
+                window_->move(at);
+                window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+            }
+            return;
+        }
+        if (window_->isMaximized())
+            window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+        if (resized) {
+            placed_size_ = size;
+            window_->resize(size);
+        }
+        normal_size_ = placed_size_;
+        normal_at_ = at;
+    } else if (resized && client_ != nullptr) {
+        client_->setFixedSize(size);
         // The window around the client (a menu bar) takes its size from it.
         if (client_ != window_ && window_->sizeHint().isValid())
             window_->setFixedSize(window_->sizeHint());
     }
-    placed_at_ = QPoint(Px(geometry_->left), Px(geometry_->top));
+    placed_at_ = at;
     window_->move(placed_at_);
 }
 
-void WindowView::UserMoved(QPoint at)
+WindowGeometry WindowView::TwipsOf(QPoint at, QSize size) const
 {
-    if (geometry_ == nullptr || !window_->isVisible() || window_->isMinimized())
+    WindowGeometry g = shown_geometry_;
+    g.left = TwipsOfPx(at.x());
+    g.top = TwipsOfPx(at.y());
+    if (resizable_) {
+        g.width = TwipsOfPx(size.width()) + frame_.width;
+        g.height = TwipsOfPx(size.height()) + frame_.height;
+    }
+    return g;
+}
+
+void WindowView::UserPlaced()
+{
+    if (geometry_ == nullptr || !placed_ || !window_->isVisible() || window_->isMinimized())
         return;
-    if (placed_ && at == placed_at_)
+    const QPoint at = window_->pos();
+    const QSize size = window_->size();
+    if (at == placed_at_ && (!resizable_ || size == placed_size_))
         return;
-    geometry_->left = TwipsOfPx(at.x());
-    geometry_->top = TwipsOfPx(at.y());
     placed_at_ = at;
-    shown_geometry_ = *geometry_;
+    placed_size_ = size;
+    if (resizable_ && !window_->isMaximized()) {
+        normal_at_ = at;
+        normal_size_ = size;
+    }
+    // What the screen shows now; the handlers' answer is shown over it.
+    shown_geometry_ = TwipsOf(at, size);
+    sink_.Place(Name(), shown_geometry_.left, shown_geometry_.top, shown_geometry_.width,
+                shown_geometry_.height);
 }
 
 void WindowView::UserChangedState()
 {
     if (geometry_ == nullptr)
         return;
-    geometry_->minimized = window_->isMinimized();
-    shown_geometry_.minimized = geometry_->minimized;
+    const Qt::WindowFlags flags = window_->windowFlags();
+    const bool minimized = window_->isMinimized();
+    if (minimized != geometry_->minimized) {
+        shown_geometry_.minimized = minimized;
+        // Only a window with a minimize box has handlers for it; any other keeps what the
+        // screen shows.
+        if (flags & Qt::WindowMinimizeButtonHint)
+            sink_.Click(Name(), minimized ? "minimize" : "restore");
+        else
+            geometry_->minimized = minimized;
+    }
+    const bool maximized = window_->isMaximized();
+    if (!resizable_ || minimized || maximized == geometry_->maximized)
+        return;
+    if (!(flags & Qt::WindowMaximizeButtonHint)) {
+        shown_geometry_.maximized = maximized;
+        geometry_->maximized = maximized;
+        return;
+    }
+    if (!maximized) {
+        // Back at its normal place and size first, so that the handlers lay it out for that
+        // size and nothing is made as large as the screen on the way.
+        shown_geometry_ = TwipsOf(normal_at_, normal_size_);
+        sink_.Place(Name(), shown_geometry_.left, shown_geometry_.top, shown_geometry_.width,
+                    shown_geometry_.height);
+    }
+    shown_geometry_.maximized = maximized;
+    sink_.Click(Name(), maximized ? "maximize" : "restore");
 }
 
 } // namespace tessaril::gui

@@ -3,9 +3,11 @@
 // its bindings and nothing more.
 //
 // Place and size follow the state's geometry (twips, the outer size as the designs give it);
-// where the user moves or minimizes the window, that is written back into the geometry, which
-// the handlers store when the window unloads. The close box is routed as Click(window,
-// "close") and Qt's own close is ignored: the handlers decide. GUI thread only.
+// where the user moves or resizes the window, that is routed as Place, and the window then
+// shows what the handlers made of it (a resizable window snaps back to its smallest size). The
+// window's boxes are routed as Click(window, "close"), "minimize", "maximize" and "restore"
+// (coming back from the task bar or from maximized), each where the window has that box; Qt's
+// own close is ignored: the handlers decide. GUI thread only.
 #pragma once
 
 #include "gui/Bindings.hxx"
@@ -15,6 +17,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -37,6 +40,15 @@ inline constexpr NonClient kMenuWindowFrame{90, 660};
 inline constexpr NonClient kDialogFrame{90, 375};
 // A window without a frame.
 inline constexpr NonClient kNoFrame{0, 0};
+// Sizable borders and caption.
+inline constexpr NonClient kSizableFrame{120, 420};
+
+enum class Sizing {
+    // The size is the state's alone.
+    Fixed,
+    // The user resizes and maximizes the window; the state's rules decide what stands.
+    Resizable,
+};
 
 class WindowView : public View
 {
@@ -60,15 +72,19 @@ public:
     void Hide() override;
 
 protected:
-    // The geometry to follow, and the client widget whose fixed size is the outer size less
-    // frame. Without it, the window keeps the place and size Qt gives it.
-    void FollowGeometry(WindowGeometry& geometry, QWidget* client, NonClient frame);
+    // The geometry to follow, and the client widget whose size is the outer size less frame
+    // (fixed, or the window's own when resizable). Without it, the window keeps the place and
+    // size Qt gives it.
+    void FollowGeometry(WindowGeometry& geometry, QWidget* client, NonClient frame,
+                        Sizing sizing = Sizing::Fixed);
 
 private:
     class Events;
     void PlaceWindow();
-    void UserMoved(QPoint at);
+    void UserPlaced();
     void UserChangedState();
+    // A place and client size on the screen (pixels) as outer twips.
+    WindowGeometry TwipsOf(QPoint at, QSize size) const;
 
     WindowState& state_;
     EventSink& sink_;
@@ -80,11 +96,16 @@ private:
     WindowGeometry* geometry_ = nullptr;
     QWidget* client_ = nullptr;
     NonClient frame_;
-    // What was last shown of the geometry, and where the window was last put (pixels), so
-    // that only a move by the user is written back.
+    bool resizable_ = false;
+    // What was last shown of the geometry, and where the window was last put and how big it
+    // was made (pixels), so that only the user's doing is routed.
     bool placed_ = false;
     WindowGeometry shown_geometry_;
     QPoint placed_at_;
+    QSize placed_size_;
+    // The place and size of a resizable window before it was maximized, for its coming back.
+    QPoint normal_at_;
+    QSize normal_size_;
 };
 
 } // namespace tessaril::gui

@@ -10,6 +10,7 @@
 #include "gui/QtEventLoop.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
+#include "gui/RehearsalThread.hxx"
 #include "platform/posix/PosixLauncher.hxx"
 #include "platform/posix/PosixSystem.hxx"
 #include "platform/posix/SystemClock.hxx"
@@ -128,8 +129,14 @@ int main(int argc, char** argv)
     gui::QtFrontEnd front(std::move(options));
     QtDialogs dialogs([&front](std::string_view window) { return front.WindowWidget(window); });
 
-    Application app(Ports{store, clock, loop, dialogs, player, system, launcher, screen},
-                    front.Hooks());
+    // "Rehearse today" runs on a worker thread, reading MPD through a connection of its own;
+    // it outlives the program, which cancels what still runs as it goes.
+    gui::RehearsalThread rehearsals(
+        {store, clock, [&store] { return rehearse::MpdPlayerSource(store); }});
+
+    Application app(
+        Ports{store, clock, loop, dialogs, player, system, launcher, screen, nullptr, &rehearsals},
+        front.Hooks());
     front.Attach(app, &loop);
 
     const std::string player_folder = player.PlayerFolder();

@@ -18,10 +18,13 @@ struct PlayerNames {
     std::string_view program_file;
     // The product to install, as in "Make sure you have Winamp2 installed.".
     std::string_view product;
+    // The text editor a log too large for the log viewer is opened in, as its error message
+    // names it: the platform's own beside its player.
+    std::string_view text_editor;
 };
 
-inline constexpr PlayerNames kWinampNames{"Winamp", "WINAMP.EXE", "Winamp2"};
-inline constexpr PlayerNames kMpdNames{"MPD", "mpd", "mpd"};
+inline constexpr PlayerNames kWinampNames{"Winamp", "WINAMP.EXE", "Winamp2", "Notepad"};
+inline constexpr PlayerNames kMpdNames{"MPD", "mpd", "mpd", "the text editor"};
 
 // "Winamp is stopped.": the now-playing line of a player that is there and stopped.
 std::string StoppedLine(const PlayerNames& names);

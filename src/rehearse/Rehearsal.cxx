@@ -192,13 +192,14 @@ private:
     bool Setup()
     {
         if (!store_) {
-            plan_.warnings.push_back({std::nullopt, WarningKind::Failed, "no store to rehearse"});
+            plan_.warnings.push_back(
+                {std::nullopt, WarningKind::Failed, "no store to rehearse", std::nullopt});
             return false;
         }
         folder_ = MakePrivateFolder();
         if (folder_.empty()) {
-            plan_.warnings.push_back(
-                {std::nullopt, WarningKind::Failed, "no private folder for the rehearsal"});
+            plan_.warnings.push_back({std::nullopt, WarningKind::Failed,
+                                      "no private folder for the rehearsal", std::nullopt});
             return false;
         }
         player_folder_ = folder_ + kPathSeparator;
@@ -316,11 +317,16 @@ private:
         return event;
     }
 
-    void Warn(std::optional<int> time, WarningKind kind, std::string text)
+    // A warning about a job goes on the jobs' band unless it says otherwise.
+    void Warn(std::optional<int> time, WarningKind kind, std::string text,
+              std::optional<Band> band = std::nullopt)
     {
         if (time && *time >= plan_.until)
             return;
-        plan_.warnings.push_back({time, kind, std::move(text)});
+        if (!band && (kind == WarningKind::Missed || kind == WarningKind::Past ||
+                      kind == WarningKind::SameSecond))
+            band = Band::Jobs;
+        plan_.warnings.push_back({time, kind, std::move(text), band});
     }
 
     // --- The job table, before the day is run.
@@ -428,7 +434,8 @@ private:
                 if (!FileExists(path))
                     Warn(DueTime(job), WarningKind::Missing,
                          JobWords(job) + ": its " + std::string(file.what) + " " + path +
-                             " does not exist");
+                             " does not exist",
+                         Band::Jobs);
             }
         }
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
@@ -442,7 +449,8 @@ private:
                 ++missing;
                 Warn(std::nullopt, WarningKind::Missing,
                      std::string(ListWord(kind)) + " " + std::to_string(n) + " " + path +
-                         " does not exist: it is deleted from its list when it falls due");
+                         " does not exist: it is deleted from its list when it falls due",
+                     BandOf(kind));
             }
             all_missing_[Index(kind)] = count > 0 && missing == count;
         }
@@ -587,17 +595,20 @@ private:
             if (emptied_at_[i])
                 Warn(emptied_at_[i], WarningKind::RunsOut,
                      "the " + std::string(ListWord(kind)) +
-                         " list runs out: its last item was a missing file");
+                         " list runs out: its last item was a missing file",
+                     BandOf(kind));
             else if (all_missing_[i])
                 Warn(std::nullopt, WarningKind::RunsOut,
                      "the " + std::string(ListWord(kind)) +
-                         " list will run out: every item in it is a missing file");
+                         " list will run out: every item in it is a missing file",
+                     BandOf(kind));
         }
         if (ran_dry_at_)
             Warn(ran_dry_at_, WarningKind::RunsOut,
                  "the player's list runs out: the player stands stopped" +
                      (ran_dry_ > 1 ? " (" + std::to_string(ran_dry_) + " times in all)"
-                                   : std::string()));
+                                   : std::string()),
+                 Band::Watchdogs);
         for (const std::string& path : defaulted_)
             Warn(std::nullopt, WarningKind::Length,
                  "the length of " + path + " is not known: taken as " +
@@ -1070,8 +1081,8 @@ Plan Rehearse(std::unique_ptr<Store> store, const Options& options)
         plan.from = options.from.time.seconds;
         plan.until = options.until;
         plan.cancelled = true;
-        plan.warnings.push_back(
-            {std::nullopt, WarningKind::Failed, std::string("it stopped: ") + error.what()});
+        plan.warnings.push_back({std::nullopt, WarningKind::Failed,
+                                 std::string("it stopped: ") + error.what(), std::nullopt});
         return plan;
     }
 }

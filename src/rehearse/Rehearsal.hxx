@@ -140,6 +140,8 @@ struct Warning {
     std::optional<int> time;
     WarningKind kind = WarningKind::Missed;
     std::string text;
+    // The band of the timeline it concerns; nothing for the day as a whole (a box, a length).
+    std::optional<Band> band;
 };
 
 struct Plan {

@@ -294,6 +294,27 @@ std::optional<std::string> SimulatedPlayer::OnAir()
     return CurrentPath();
 }
 
+SimulatedPlayer::Standing SimulatedPlayer::Stand()
+{
+    Update();
+    Standing standing;
+    standing.answering = Answering();
+    for (const auto& [path, info] : files_)
+        standing.files[path] = {static_cast<double>(info.length_ms) / 1000.0, info.artist,
+                                info.title};
+    if (!standing.answering)
+        return standing;
+    for (const Entry& entry : entries_)
+        standing.entries.push_back(entry.path);
+    if (!set_aside_ && cursor_ < entries_.size())
+        standing.current = cursor_;
+    standing.position_ms = position_ms_;
+    standing.state = state_ == Playback::Playing ? 1 : state_ == Playback::Paused ? 3 : 0;
+    standing.shuffle = shuffle_;
+    standing.repeat = repeat_;
+    return standing;
+}
+
 // --- Player.
 
 bool SimulatedPlayer::PlayerRunning()

@@ -128,6 +128,23 @@ public:
     bool Frozen() const { return frozen_; }
     bool WindowShown() const { return window_; }
 
+    // The player as it stands, for a rehearsal of the day to start from: its list, the entry
+    // on air (none for a song set aside by a clear) and how far into it, the play state,
+    // shuffle and repeat, and every file declared to it. A copy: it can go to another thread.
+    struct Standing {
+        // False for a player that is gone or does not answer.
+        bool answering = false;
+        std::vector<std::string> entries;
+        std::optional<std::size_t> current;
+        long long position_ms = 0;
+        // As PlayState reads it: 0 stopped, 1 playing, 3 paused.
+        int state = 0;
+        bool shuffle = false;
+        bool repeat = false;
+        std::map<std::string, FileFacts> files;
+    };
+    Standing Stand();
+
     // --- Player.
 
     bool PlayerRunning() override;

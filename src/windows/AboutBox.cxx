@@ -26,6 +26,7 @@ AboutBox::AboutBox(MainWindows& windows, const std::string& version,
                    const std::string& release_date)
     : WindowModel("about"), windows_(windows)
 {
+    geometry = {0, 0, kWidth, kHeight, false};
     lblversion.SetText("Version " + version);
     lblreldate.SetText("Released : " + release_date);
     lblcredits.SetText(kCredits);

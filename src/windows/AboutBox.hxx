@@ -28,8 +28,6 @@ public:
     Label lblcredits;
     Button cmdok{"OK"};
 
-    WindowGeometry geometry{0, 0, kWidth, kHeight, false};
-
     // The "&About Tessaril" item (F1) of the three main windows.
     void Open();
 

@@ -34,6 +34,7 @@ ConfigWindow::ConfigWindow(Store& store, Dialogs& dialogs, Screen& screen, Syste
     : SavingDialog("tessarilcfg"), store_(store), dialogs_(dialogs), screen_(screen),
       system_(system), windows_(windows), player_(player), hooks_(std::move(hooks))
 {
+    geometry = {0, 0, kWidth, kHeight, false};
     const std::string name(player.name);
     silencedet.SetCaption("Automatically play when " + name + " is stopped for more than :");
     autostart.SetCaption("Automatically start " + name + " when disconnected");

@@ -44,8 +44,8 @@ public:
     ConfigWindow(Store& store, Dialogs& dialogs, Screen& screen, System& system,
                  MainWindows& windows, PlayerNames player, ConfigHooks hooks);
 
-    static constexpr double kWidth = 7800;
-    static constexpr double kHeight = 6360;
+    static constexpr double kWidth = 8100;
+    static constexpr double kHeight = 4695;
 
     Field caption{"Tessaril Configuration"};
     Label fralogging{"Logging"};
@@ -70,8 +70,6 @@ public:
     Label lblversion;
     Button cmdcancel{"&Cancel"};
     Button cmdsave{"Sa&ve"};
-
-    WindowGeometry geometry{0, 0, kWidth, kHeight, false};
 
     // The menu command "C&onfigure Tessaril" of the three main windows.
     void Open();

@@ -63,6 +63,7 @@ JobEditor::JobEditor(Store& store, Clock& clock, Dialogs& dialogs, Screen& scree
     : SavingDialog("jobedit"), store_(store), clock_(clock), dialogs_(dialogs), screen_(screen),
       windows_(windows), schedule_(schedule), player_(player)
 {
+    geometry = {0, 0, kWidth, kHeight, false};
     const std::string name(player.name);
     fraplayer.SetText(name + " tasks to perform :");
     waclear.SetCaption("Clear &" + name + " playlist  (do not enqueue files)");

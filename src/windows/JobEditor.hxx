@@ -35,7 +35,7 @@ public:
               ScheduleDialog& schedule, PlayerNames player);
 
     static constexpr double kWidth = 8700;
-    static constexpr double kHeight = 7800;
+    static constexpr double kHeight = 7245;
 
     // "Job Window" at design; "New Job" or "Editing Job N" once open.
     Field caption{"Job Window"};
@@ -89,8 +89,6 @@ public:
     Button cmdcancel{"Cancel"};
     // The default button: Enter saves.
     Button cmdsave{"Sa&ve"};
-
-    WindowGeometry geometry{0, 0, kWidth, kHeight, false};
 
     // The Jobs window's "New job": a new job numbered after the last, for today, a quarter of
     // an hour from now on the whole minute.

@@ -17,6 +17,9 @@ namespace
 constexpr Rgb kLightGreen{192, 255, 192};
 
 // What the window leaves to its borders and the row of buttons, and the gap above the buttons.
+// The text box stands a little in from the left edge, so that its right edge lines up with the
+// buttons' (whose row ends 50 twips past its width).
+constexpr double kTextLeft = 45;
 constexpr double kTextWidthLess = 225;
 constexpr double kTextHeightLess = 930;
 constexpr double kButtonGap = 125;
@@ -37,10 +40,11 @@ std::string ShownText(std::string text)
 } // namespace
 
 LogViewer::LogViewer(Store& store, Dialogs& dialogs, System& system, MainWindows& windows,
-                     std::function<std::string()> log_path,
+                     PlayerNames names, std::function<std::string()> log_path,
                      std::function<std::string()> player_folder)
     : ResizableWindow("viewlog"), store_(store), dialogs_(dialogs), system_(system),
-      windows_(windows), log_path_(std::move(log_path)), player_folder_(std::move(player_folder))
+      windows_(windows), names_(names), log_path_(std::move(log_path)),
+      player_folder_(std::move(player_folder))
 {
     Text1.SetReadOnly(true);
     Text1.SetBackColour(kLightGreen);
@@ -65,7 +69,7 @@ void LogViewer::ShowLog()
     }
     if (system_.OpenInTextEditor(path))
         return;
-    dialogs_.MessageBox("Could not launch " + std::string(kTextEditorName) +
+    dialogs_.MessageBox("Could not launch " + std::string(names_.text_editor) +
                             ". The log file is too large (> 64kB) to show in the log viewer "
                             "window.\nYou'll have to open the " +
                             player_folder_() + "tessaril.log file yourself.",
@@ -105,8 +109,10 @@ void LogViewer::Open()
 void LogViewer::Resize()
 {
     KeepSmallestSize(kMinWidth, kMinHeight);
-    text_geometry = {
-        0, 0, geometry.width - kTextWidthLess, geometry.height - kTextHeightLess, false, false};
+    text_geometry = WindowGeometry{};
+    text_geometry.left = kTextLeft;
+    text_geometry.width = geometry.width - kTextWidthLess;
+    text_geometry.height = geometry.height - kTextHeightLess;
     RightAlignButtons(button_geometry, text_geometry.width,
                       text_geometry.top + text_geometry.height + kButtonGap, kButtonWidth,
                       kButtonHeight);

@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.hxx"
 #include "platform/System.hxx"
+#include "player/PlayerNames.hxx"
 #include "store/Store.hxx"
 #include "windows/ResizableWindow.hxx"
 #include "windows/WindowPlacement.hxx"
@@ -19,9 +20,6 @@
 
 namespace tessaril
 {
-
-// The editor a log too large for the viewer is opened in, as its error message names it.
-inline constexpr std::string_view kTextEditorName = "Notepad";
 
 class LogViewer final : public ResizableWindow
 {
@@ -37,9 +35,11 @@ public:
     static constexpr std::string_view kNothingSaved = "Nothing saved in the log file";
 
     // log_path gives the log file's full path; player_folder the player's folder (with its
-    // separator), which the large-log message names.
+    // separator), which the large-log message names, as it names the platform's text editor
+    // from names.
     LogViewer(Store& store, Dialogs& dialogs, System& system, MainWindows& windows,
-              std::function<std::string()> log_path, std::function<std::string()> player_folder);
+              PlayerNames names, std::function<std::string()> log_path,
+              std::function<std::string()> player_folder);
 
     Field caption{"Tessaril Log"};
     // The whole log, read-only, black on light green; its lines end with "\n".
@@ -69,6 +69,7 @@ private:
     Dialogs& dialogs_;
     System& system_;
     MainWindows& windows_;
+    PlayerNames names_;
     std::function<std::string()> log_path_;
     std::function<std::string()> player_folder_;
 };

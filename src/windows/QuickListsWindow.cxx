@@ -28,11 +28,9 @@ constexpr double kListWidthLess = 255;
 constexpr double kListHeightLess = 1065;
 constexpr double kButtonGap = 150;
 
-const FileFilter& PlaylistFilter()
+FileFilter PlaylistFilter(const PlayerNames& names)
 {
-    static const FileFilter filter{{std::string(kPlaylistFilterName), "*.m3u;*.pls"},
-                                   {"All Files (*.*)", "*.*"}};
-    return filter;
+    return {{PlaylistFilesText(names), "*.m3u;*.pls"}, {"All Files (*.*)", "*.*"}};
 }
 
 bool NoticeShown(const Label& notice)
@@ -42,11 +40,30 @@ bool NoticeShown(const Label& notice)
 
 } // namespace
 
+std::string QuickListsCaption(const PlayerNames& names)
+{
+    return "QuickLists [ " + std::string(names.name) + " Playlist Manager ]";
+}
+
+std::string EnqueueCaption(const PlayerNames& names)
+{
+    return "En&queue in " + std::string(names.name);
+}
+
+std::string LoadCaption(const PlayerNames& names)
+{
+    return "&Load in " + std::string(names.name);
+}
+
 QuickListsWindow::QuickListsWindow(Store& store, Dialogs& dialogs, Player& player, EventLoop& loop,
                                    MainWindows& windows)
     : ResizableWindow("qlist"), store_(store), dialogs_(dialogs), player_(player), loop_(loop),
       windows_(windows)
 {
+    const PlayerNames names = player_.Names();
+    caption.SetText(QuickListsCaption(names));
+    Command2.SetText(EnqueueCaption(names));
+    Command1.SetText(LoadCaption(names));
     geometry.width = kDesignWidth;
     geometry.height = kDesignHeight;
     Register("caption", caption);
@@ -139,7 +156,7 @@ void QuickListsWindow::AddPlaylist()
 {
     const std::string path =
         dialogs_.ChooseFile(Name(), FileMode::Open, "Choose a playlist to add ", "",
-                            PlaylistFilter(), CurrentFolder(), "m3u");
+                            PlaylistFilter(player_.Names()), CurrentFolder(), "m3u");
     if (Trim(path).empty())
         return;
     AppendItem(store_, kQuickList, path);
@@ -157,7 +174,7 @@ void QuickListsWindow::EditPlaylistFile()
     const long long n = static_cast<long long>(current) + 1;
     const std::string path = dialogs_.ChooseFile(
         Name(), FileMode::Open, "Choose a new playlist file for playlist " + std::to_string(n), "",
-        PlaylistFilter(), CurrentFolder(), "m3u");
+        PlaylistFilter(player_.Names()), CurrentFolder(), "m3u");
     if (Trim(path).empty())
         return;
     SetItem(store_, kQuickList, n, path);

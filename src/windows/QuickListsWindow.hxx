@@ -18,16 +18,17 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace tessaril
 {
 
-// The texts of this window that name the player.
-inline constexpr std::string_view kQuickListsCaption = "QuickLists [ Winamp Playlist Manager ]";
-inline constexpr std::string_view kEnqueueCaption = "En&queue in Winamp";
-inline constexpr std::string_view kLoadCaption = "&Load in Winamp";
-inline constexpr std::string_view kPlaylistFilterName = "Winamp Playlists (*.m3u, *.pls)";
+// The texts of this window that name the player: "QuickLists [ Winamp Playlist Manager ]",
+// "En&queue in Winamp" and "&Load in Winamp" (its file dialogs' "Winamp Playlists (*.m3u,
+// *.pls)" is PlaylistFilesText).
+std::string QuickListsCaption(const PlayerNames& names);
+std::string EnqueueCaption(const PlayerNames& names);
+std::string LoadCaption(const PlayerNames& names);
 
 class QuickListsWindow final : public ResizableWindow
 {
@@ -37,22 +38,22 @@ public:
     static constexpr double kDesignHeight = 4275;
     static constexpr double kMinWidth = 9030;
     static constexpr double kMinHeight = 4275;
-    // All five buttons are as wide as "&Load in Winamp".
+    // All five buttons are as wide as "&Load in Winamp" at design.
     static constexpr double kButtonWidth = 1755;
     static constexpr double kButtonHeight = 375;
 
     QuickListsWindow(Store& store, Dialogs& dialogs, Player& player, EventLoop& loop,
                      MainWindows& windows);
 
-    Field caption{kQuickListsCaption};
+    Field caption;
     // One line per QuickList: "N. path", a path of more than 42 characters cut to its first 3,
     // "..." and its last 36. Line P is QuickList P + 1.
     ListBox List1;
     Button Command5{"&Add playlist"};
     Button Command4{"&Edit playlist file"};
     Button Command3{"&Delete playlist(s)"};
-    Button Command2{kEnqueueCaption};
-    Button Command1{kLoadCaption};
+    Button Command2;
+    Button Command1;
 
     // Where the list and the buttons (Command5 to Command1, left to right) stand, in twips
     // inside the window; set by every resize.

@@ -12,6 +12,7 @@ namespace tessaril
 ScheduleDialog::ScheduleDialog(Clock& clock, Dialogs& dialogs)
     : SavingDialog("datetime"), clock_(clock), dialogs_(dialogs)
 {
+    geometry = {0, 0, kWidth, kHeight, false};
     Register("caption", caption);
     Register("lbldate", lbldate);
     Register("date1", date1);

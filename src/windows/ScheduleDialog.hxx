@@ -19,8 +19,8 @@ public:
     ScheduleDialog(Clock& clock, Dialogs& dialogs);
 
     // Its size in twips; it opens centred over the editor.
-    static constexpr double kWidth = 5400;
-    static constexpr double kHeight = 4560;
+    static constexpr double kWidth = 5700;
+    static constexpr double kHeight = 3945;
 
     Field caption{"Job Time / Date Settings"};
     Label lbldate{"Date :"};
@@ -39,8 +39,6 @@ public:
     Label Combo1{"No specific date set", false};
     Button cmdsave{"Save"};
     Button cmdcancel{"Cancel"};
-
-    WindowGeometry geometry{0, 0, kWidth, kHeight, false};
 
     std::array<CheckBox*, 7> DayBoxes();
 

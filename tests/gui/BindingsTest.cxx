@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,13 @@ public:
                std::string(text));
     }
     void Pick(std::string_view, std::string_view, std::string_view) override {}
+    void Place(std::string_view window, double left, double top, double width,
+               double height) override
+    {
+        std::ostringstream text;
+        text << "place " << window << " " << left << " " << top << " " << width << " " << height;
+        Record(text.str());
+    }
 
     std::vector<std::string> events;
     std::function<void(const std::string&)> on_event;
@@ -340,10 +348,12 @@ private Q_SLOTS:
         QCOMPARE(sink_->events.back(), std::string("click test close"));
         QVERIFY(window->isVisible());
 
-        // Moved by the user: the place is written back, in twips.
+        // Moved by the user: the place is routed, in twips, with the size it has.
         window->move(Px(3000) + 20, Px(1500) + 10);
-        QCOMPARE(state_->geometry.left, TwipsOfPx(Px(3000) + 20));
-        QCOMPARE(state_->geometry.top, TwipsOfPx(Px(1500) + 10));
+        std::ostringstream moved;
+        moved << "place test " << TwipsOfPx(Px(3000) + 20) << " " << TwipsOfPx(Px(1500) + 10)
+              << " 8955 1935";
+        QCOMPARE(sink_->events.back(), moved.str());
         dialog.Hide();
         QVERIFY(!window->isVisible());
     }

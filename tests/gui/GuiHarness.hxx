@@ -9,13 +9,18 @@
 #include "gui/QtEventLoop.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
+#include "gui/RehearsalThread.hxx"
 #include "platform/posix/SystemClock.hxx"
 #include "sim/InertSystem.hxx"
 #include "sim/SimulatedPlayer.hxx"
+#include "store/JobKeys.hxx"
+#include "store/JobTable.hxx"
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
 #include "support/TempFolder.hxx"
+#include "Widgets.hxx"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -25,7 +30,9 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +55,53 @@ private:
     long readings_ = 0;
 };
 
+// The clock a rehearsal reads "now" from: the program's own, unless a test fixes the moment.
+class RehearsalClock final : public Clock
+{
+public:
+    explicit RehearsalClock(Clock& live) : live_(live) {}
+    DateTime Now() override { return fixed_ ? *fixed_ : live_.Now(); }
+    void Fix(const DateTime& when) { fixed_ = when; }
+
+private:
+    Clock& live_;
+    std::optional<DateTime> fixed_;
+};
+
 inline long long SteadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A job as a fixture writes it: every other value as the table falls back to.
+struct FixtureJob {
+    const char* name;
+    const char* date;
+    const char* time;
+};
+
+// The jobs numbered from 1, and jobno.
+inline void WriteJobs(Store& store, std::initializer_list<FixtureJob> jobs)
+{
+    const DateTime now{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0};
+    long long n = 0;
+    for (const FixtureJob& job : jobs) {
+        JobRecord record = JobRecord::Fallbacks(++n, now);
+        record.jobname = job.name;
+        record.jobdate = job.date;
+        record.jobtime = job.time;
+        WriteJobRecord(store, n, record);
+    }
+    store.WriteValue(Root::LocalMachine, keys::kJobs, keys::jobs::kJobno, std::to_string(n));
+}
+
+// The day most tests start from: two daily jobs and a weekly one.
+inline void ThreeJobs(Store& store)
+{
+    WriteJobs(store, {{"Morning show", "d", "07:00:00"},
+                      {"Noon news", "w  Friday", "12:00:00"},
+                      {"Evening mix", "d", "19:30:00"}});
 }
 
 class GuiProgram
@@ -85,9 +135,15 @@ public:
         FrontEnd hooks = front_->Hooks();
         if (watch)
             watch(hooks);
-        app_ = std::make_unique<Application>(
-            Ports{*store_, clock_, loop_, *dialogs_, *player_, system_, launcher_, screen_},
-            std::move(hooks));
+        rehearsals_ = std::make_unique<gui::RehearsalThread>(rehearse::LiveSources{
+            *store_, rehearsal_clock_, [this] {
+                return rehearsal_player_ ? rehearsal_player_()
+                                         : rehearse::SimulatedPlayerSource(*player_);
+            }});
+        app_ = std::make_unique<Application>(Ports{*store_, clock_, loop_, *dialogs_, *player_,
+                                                   system_, launcher_, screen_, nullptr,
+                                                   rehearsals_.get()},
+                                             std::move(hooks));
         front_->Attach(*app_, &loop_);
         return true;
     }
@@ -97,11 +153,19 @@ public:
         if (front_)
             front_->Detach();
         app_.reset();
+        rehearsals_.reset();
         front_.reset();
     }
 
     Application& App() { return *app_; }
     gui::QtFrontEnd& Front() { return *front_; }
+    gui::RehearsalThread& Rehearsals() { return *rehearsals_; }
+    // Rehearsals start from that moment instead of now, and read the player from source.
+    void RehearseFrom(const DateTime& when) { rehearsal_clock_.Fix(when); }
+    void SetRehearsalPlayer(std::function<rehearse::PlayerSource()> source)
+    {
+        rehearsal_player_ = std::move(source);
+    }
     Store& TheStore() { return *store_; }
     SimulatedPlayer& Player() { return *player_; }
     QtEventLoop& Loop() { return loop_; }
@@ -120,6 +184,8 @@ private:
     TempFolder temp_;
     std::unique_ptr<SqliteStore> store_;
     CountingClock clock_;
+    RehearsalClock rehearsal_clock_{clock_};
+    std::function<rehearse::PlayerSource()> rehearsal_player_;
     QtEventLoop loop_;
     std::unique_ptr<SimulatedPlayer> player_;
     NoSystem system_;
@@ -127,6 +193,7 @@ private:
     QtScreen screen_;
     std::unique_ptr<gui::QtFrontEnd> front_;
     std::unique_ptr<QtDialogs> dialogs_;
+    std::unique_ptr<gui::RehearsalThread> rehearsals_;
     std::unique_ptr<Application> app_;
     int ends_ = 0;
 };

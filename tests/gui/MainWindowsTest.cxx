@@ -4,6 +4,7 @@
 // on while a box is open; the windows stand where their states say and tell where the user
 // put them; the close box and Qt's own close are the handlers' to decide.
 #include "GuiHarness.hxx"
+#include "Widgets.hxx"
 
 #include "base/Text.hxx"
 #include "gui/Twips.hxx"
@@ -28,7 +29,10 @@
 
 using namespace tessaril;
 using tessaril::testing::BoxAnswerer;
+using tessaril::testing::ByText;
 using tessaril::testing::GuiProgram;
+using tessaril::testing::Items;
+using tessaril::testing::MenuAction;
 using tessaril::testing::WaitUntil;
 
 namespace
@@ -38,36 +42,10 @@ constexpr Root LM = Root::LocalMachine;
 
 void ThreeJobsAndTwoJingles(Store& store)
 {
-    const DateTime now{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0};
-    const struct {
-        const char* name;
-        const char* date;
-        const char* time;
-    } jobs[] = {
-        {"Morning show", "d", "07:00:00"},
-        {"Noon news", "w  Friday", "12:00:00"},
-        {"Evening mix", "d", "19:30:00"},
-    };
-    long long n = 0;
-    for (const auto& job : jobs) {
-        JobRecord record = JobRecord::Fallbacks(++n, now);
-        record.jobname = job.name;
-        record.jobdate = job.date;
-        record.jobtime = job.time;
-        WriteJobRecord(store, n, record);
-    }
-    store.WriteValue(LM, keys::kJobs, keys::jobs::kJobno, std::to_string(n));
+    tessaril::testing::ThreeJobs(store);
     store.WriteValue(LM, keys::kJingles, keys::rotation::kJngno, "2");
     store.WriteValue(LM, keys::kJingles, "jng1", "/music/jingles/id1.mp3");
     store.WriteValue(LM, keys::kJingles, "jng2", "/music/jingles/id2.mp3");
-}
-
-QStringList Items(const QListWidget& list)
-{
-    QStringList items;
-    for (int i = 0; i < list.count(); ++i)
-        items << list.item(i)->text();
-    return items;
 }
 
 QStringList Lines(const ListBox& list)
@@ -76,22 +54,6 @@ QStringList Lines(const ListBox& list)
     for (const std::string& line : list.Lines())
         lines << QString::fromStdString(line);
     return lines;
-}
-
-template <class W> W* ByText(QWidget* window, const QString& text)
-{
-    for (W* widget : window->findChildren<W*>())
-        if (widget->text() == text)
-            return widget;
-    return nullptr;
-}
-
-QAction* MenuAction(QWidget* window, const QString& caption)
-{
-    for (QAction* action : window->findChildren<QAction*>())
-        if (action->text() == caption)
-            return action;
-    return nullptr;
 }
 
 } // namespace

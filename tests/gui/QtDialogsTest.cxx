@@ -2,6 +2,7 @@
 // answer given back; the file chooser's filters, default extension, modes, folder and limits.
 #include "gui/QtDialogs.hxx"
 
+#include "FileDialogAnswerer.hxx"
 #include "GuiHarness.hxx"
 #include "platform/FileSystem.hxx"
 
@@ -18,61 +19,12 @@
 #include <string>
 
 using namespace tessaril;
+using tessaril::testing::FileDialogAnswerer;
+using tessaril::testing::TypeAndAccept;
 using tessaril::testing::WaitUntil;
 
 namespace
 {
-
-// Waits for the next modal file dialog and hands it over; gives up after ms.
-class FileDialogAnswerer
-{
-public:
-    explicit FileDialogAnswerer(std::function<void(QFileDialog&)> answer, int ms = 5000)
-        : answer_(std::move(answer)), limit_ms_(ms)
-    {
-        elapsed_.start();
-        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog != nullptr && dialog->isVisible()) {
-                poll_.stop();
-                seen_ = true;
-                answer_(*dialog);
-                // A check that failed inside must not leave the dialog waiting for ever.
-                QPointer<QFileDialog> left(dialog);
-                QTimer::singleShot(1000, dialog, [left] {
-                    if (left && left->isVisible() && QApplication::activeModalWidget() == left)
-                        left->reject();
-                });
-            } else if (elapsed_.elapsed() > limit_ms_) {
-                poll_.stop();
-            }
-        });
-        poll_.start(10);
-    }
-    bool Seen() const { return seen_; }
-
-private:
-    std::function<void(QFileDialog&)> answer_;
-    int limit_ms_;
-    QElapsedTimer elapsed_;
-    QTimer poll_;
-    bool seen_ = false;
-};
-
-// Types name into the dialog's file name box and presses its accept button.
-void TypeAndAccept(QFileDialog& dialog, const QString& name)
-{
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(edit != nullptr);
-    edit->setText(name);
-    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons != nullptr);
-    QPushButton* accept =
-        buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                       : QDialogButtonBox::Open);
-    QVERIFY(accept != nullptr);
-    accept->click();
-}
 
 void Touch(const std::filesystem::path& path)
 {
@@ -216,6 +168,37 @@ private Q_SLOTS:
                  QString::fromStdString((music / "song.mp3").string()));
         QCOMPARE(QDir::current().canonicalPath(),
                  QDir(QString::fromStdString(music.string())).canonicalPath());
+    }
+
+    // Several files at once, in the order they were picked; a cancelled one gives none.
+    void SeveralFilesArePickedAtOnce()
+    {
+        const auto jingles = temp_.Path() / "jingles";
+        std::filesystem::create_directory(jingles);
+        for (const char* name : {"id1.mp3", "id2.mp3", "id3.mp3"})
+            Touch(jingles / name);
+        QtDialogs dialogs;
+        FileDialogAnswerer answerer([&](QFileDialog& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose a file for jingle 1"));
+            QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+            QCOMPARE(dialog.defaultSuffix(), QStringLiteral("mp3"));
+            dialog.setDirectory(QString::fromStdString(jingles.string()));
+            TypeAndAccept(dialog, QStringLiteral("\"id3.mp3\" \"id1.mp3\""));
+        });
+        const std::vector<std::string> chosen = dialogs.ChooseFiles(
+            "jingles", "Choose a file for jingle 1", kMp3, CurrentFolder(), "mp3");
+        QVERIFY(answerer.Seen());
+        QCOMPARE(chosen, (std::vector<std::string>{(jingles / "id3.mp3").string(),
+                                                   (jingles / "id1.mp3").string()}));
+        QCOMPARE(QDir::current().canonicalPath(),
+                 QDir(QString::fromStdString(jingles.string())).canonicalPath());
+
+        FileDialogAnswerer cancel([](QFileDialog& dialog) { dialog.reject(); });
+        QVERIFY(
+            dialogs
+                .ChooseFiles("jingles", "Choose a file for jingle 1", kMp3, CurrentFolder(), "mp3")
+                .empty());
+        QVERIFY(cancel.Seen());
     }
 
     void ACancelledDialogGivesNothingAndLeavesTheFolder()

@@ -32,8 +32,9 @@ Plan SmallPlan()
     cue.name = "/music/j\xe9ngle.mp3"; // a Latin-1 byte, not UTF-8
     cue.seconds = 65;
     plan.events.push_back(cue);
-    plan.warnings.push_back({std::nullopt, WarningKind::Missing, "jingle 3 /x does not exist"});
-    plan.warnings.push_back({10 * 3600 + 120, WarningKind::SameSecond, "jobs 2 and 5"});
+    plan.warnings.push_back(
+        {std::nullopt, WarningKind::Missing, "jingle 3 /x does not exist", Band::Jingles});
+    plan.warnings.push_back({10 * 3600 + 120, WarningKind::SameSecond, "jobs 2 and 5", Band::Jobs});
     return plan;
 }
 

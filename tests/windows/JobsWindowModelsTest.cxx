@@ -79,6 +79,7 @@ TEST_F(JobsWindowModelsTest, JobsWindowMenusCarryTheirShortcuts)
           {"&About Tessaril", "F1"},
           {"Show Quic&kLists", "Ctrl+K"},
           {"&View log", "Ctrl+L"},
+          {"Rehearse &today", "Ctrl+R"},
           {nullptr, nullptr},
           {"Refresh", "F5"},
           {nullptr, nullptr},

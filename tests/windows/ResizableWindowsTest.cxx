@@ -45,7 +45,7 @@ protected:
         quicklists_ =
             std::make_unique<QuickListsWindow>(*store_, dialogs_, *player_, time_, windows_);
         viewer_ = std::make_unique<LogViewer>(
-            *store_, dialogs_, system_, windows_, [this] { return LogPath(); },
+            *store_, dialogs_, system_, windows_, player_->Names(), [this] { return LogPath(); },
             [this] { return folder_; });
     }
     void TearDown() override
@@ -168,6 +168,52 @@ TEST_F(ResizableWindowsTest, ALogOfUpTo64KiBIsShownALargerOneGoesToTheEditor)
                                                         : static_cast<std::size_t>(c.bytes));
         }
         viewer_->Close();
+    }
+}
+
+// The texts that name the player follow its names, and the editor its platform's.
+TEST_F(ResizableWindowsTest, TextsNameThePlayerAndItsPlatformsEditor)
+{
+    auto mpd = testing::MakeTestPlayer<testing::MpdNamedPlayer>(time_, folder_);
+    static const struct {
+        bool mpd;
+        const char* caption;
+        const char* enqueue;
+        const char* load;
+        const char* filter;
+        const char* editor_message;
+    } cases[] = {
+        {false, "QuickLists [ Winamp Playlist Manager ]", "En&queue in Winamp", "&Load in Winamp",
+         "Winamp Playlists (*.m3u, *.pls)", "Could not launch Notepad. "},
+        {true, "QuickLists [ MPD Playlist Manager ]", "En&queue in MPD", "&Load in MPD",
+         "MPD Playlists (*.m3u, *.pls)", "Could not launch the text editor. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Player& player = c.mpd ? static_cast<Player&>(*mpd) : *player_;
+        QuickListsWindow quicklists(*store_, dialogs_, player, time_, windows_);
+        EXPECT_EQ(quicklists.caption.Text(), c.caption);
+        EXPECT_EQ(quicklists.Command2.Text(), c.enqueue);
+        EXPECT_EQ(quicklists.Command1.Text(), c.load);
+        // The buttons are still found by their names.
+        EXPECT_EQ(quicklists.Find("Command1"), &quicklists.Command1);
+
+        dialogs_.ClearRecords();
+        quicklists.Show();
+        quicklists.Click(quicklists.Command5);
+        ASSERT_EQ(dialogs_.FileDialogs().size(), 1u);
+        EXPECT_EQ(dialogs_.FileDialogs()[0].filter.at(0).first, c.filter);
+        quicklists.Close();
+
+        LogViewer viewer(
+            *store_, dialogs_, system_, windows_, player.Names(), [this] { return LogPath(); },
+            [this] { return folder_; });
+        ASSERT_TRUE(ReplaceFileContents(LogPath(), std::string(65537, 'x')));
+        system_.editor_up = false;
+        viewer.ShowLog();
+        ASSERT_EQ(dialogs_.Boxes().size(), 1u);
+        EXPECT_EQ(dialogs_.Boxes()[0].text.rfind(c.editor_message, 0), 0u)
+            << dialogs_.Boxes()[0].text;
     }
 }
 

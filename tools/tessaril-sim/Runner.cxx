@@ -7,6 +7,7 @@
 #include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
 #include "platform/System.hxx"
+#include "rehearse/LiveRehearsal.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
@@ -347,8 +348,14 @@ private:
             Print("minimize " + std::string(w));
         };
         front_end.tray_available = [this] { return tray_up_; };
+        // "Rehearse today" runs in a timer of the virtual clock, which stands still meanwhile.
+        rehearsals_ = std::make_unique<rehearse::LoopRehearsals>(
+            rehearse::LiveSources{*store_, *time_,
+                                  [this] { return rehearse::SimulatedPlayerSource(*player_); }},
+            *time_);
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
-                                                   *system_, *launcher_, *screen_, nullptr},
+                                                   *system_, *launcher_, *screen_, nullptr,
+                                                   rehearsals_.get()},
                                              std::move(front_end));
         started_ = false;
     }
@@ -852,6 +859,7 @@ private:
     bool tray_up_ = true;
     std::unique_ptr<Launcher> launcher_;
     std::unique_ptr<FixedScreen> screen_;
+    std::unique_ptr<rehearse::LoopRehearsals> rehearsals_;
     std::unique_ptr<Application> app_;
 };
 

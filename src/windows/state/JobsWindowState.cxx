@@ -35,7 +35,8 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Register("timersilen", timersilen);
     Register("timerstartwinamp", timerstartwinamp);
     Register("tmrshutdown", tmrshutdown);
-    for (MenuItem* item : {&new_item, &edit_item, &delete_item, &export_item, &import_item})
+    for (MenuItem* item :
+         {&new_item, &edit_item, &delete_item, &export_item, &import_item, &rehearse_item})
         Register(item->Text(), *item);
 
     menus = {
@@ -43,28 +44,15 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
          {&new_item, &edit_item, &delete_item, nullptr, &export_item, &import_item, nullptr,
           &configure_item, nullptr, &quit_item}},
         {"&Window",
-         {&about_item, &quicklists_item, &mnuviewlog, nullptr, &refresh_item, nullptr,
-          &minimize_item}},
+         {&about_item, &quicklists_item, &mnuviewlog, &rehearse_item, nullptr, &refresh_item,
+          nullptr, &minimize_item}},
     };
 
-    // The places the window's design gives, in twips.
+    // The job commands' places, in twips.
     const std::pair<Control*, ControlPlace> places[] = {
-        {&List1, {30, 2130, 6495, 5100}},
-        {&Command1, {6660, 2115, 4020, 510}},
-        {&Command7, {6660, 2715, 1335, 390}},
-        {&Command2, {8115, 2715, 2565, 390}},
-        {&Command6, {8115, 3180, 2565, 390}},
+        {&Command1, {6660, 2115, 4020, 510}},  {&Command7, {6660, 2715, 1335, 390}},
+        {&Command2, {8115, 2715, 2565, 390}},  {&Command6, {8115, 3180, 2565, 390}},
         {&Command12, {8115, 3645, 2565, 390}},
-        {&Label11, {6660, 5580, 0, 0}},
-        {&Command3, {6660, 5820, 1275, 510}},
-        {&Command4, {8025, 5820, 1275, 510}},
-        {&Command5, {9405, 5820, 1275, 510}},
-        {&Label9, {6660, 6450, 0, 0}},
-        {&Command9, {6660, 6720, 1275, 510}},
-        {&Command10, {8025, 6720, 1275, 510}},
-        {&Command11, {9405, 6720, 1275, 510}},
-        {&cancelshutdown, {9360, 5310, 1320, 225}},
-        {&lbltimer, {6645, 5295, 4005, 240}},
     };
     for (const auto& [control, place] : places)
         control->SetPlace(place);

@@ -24,9 +24,8 @@ public:
     MenuItem delete_item{"&Delete job", "Del"};
     MenuItem export_item{"E&xport selected job(s) to file", "Ctrl+X"};
     MenuItem import_item{"Import job(s) from file", "Ctrl+I"};
-
-    // "&File" and "&Window", as the menu bar shows them.
-    std::vector<Menu> menus;
+    // The Window menu's item that opens the rehearsal of the rest of today.
+    MenuItem rehearse_item{"Rehearse &today", "Ctrl+R"};
 
     // The job that runs next today ("0": none left today; "" while loading or with no jobs)
     // and its time "HH:mm:ss".

@@ -1,6 +1,7 @@
 #include "windows/state/MainWindowState.hxx"
 
 #include <initializer_list>
+#include <utility>
 
 namespace tessaril
 {
@@ -39,6 +40,25 @@ MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
     Register("Command10", Command10);
     Register("Command11", Command11);
     Register("List1", List1);
+
+    // The places the windows' design gives, in twips.
+    const std::pair<Control*, ControlPlace> places[] = {
+        {&List1, {30, 2130, 6495, 5100}},      {&Label11, {6660, 5580, 0, 0}},
+        {&Command3, {6660, 5820, 1275, 510}},  {&Command4, {8025, 5820, 1275, 510}},
+        {&Command5, {9405, 5820, 1275, 510}},  {&Label9, {6660, 6450, 0, 0}},
+        {&Command9, {6660, 6720, 1275, 510}},  {&Command10, {8025, 6720, 1275, 510}},
+        {&Command11, {9405, 6720, 1275, 510}}, {&cancelshutdown, {9360, 5310, 1320, 225}},
+        {&lbltimer, {6645, 5295, 4005, 240}},
+    };
+    for (const auto& [control, place] : places)
+        control->SetPlace(place);
+}
+
+Menu MainWindowState::WindowMenu()
+{
+    return {"&Window",
+            {&about_item, &quicklists_item, &mnuviewlog, nullptr, &refresh_item, nullptr,
+             &minimize_item}};
 }
 
 } // namespace tessaril

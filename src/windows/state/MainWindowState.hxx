@@ -3,7 +3,10 @@
 // list. Each window adds its own controls in its own class.
 #pragma once
 
+#include "windows/state/Menus.hxx"
 #include "windows/state/WindowState.hxx"
+
+#include <vector>
 
 namespace tessaril
 {
@@ -71,10 +74,17 @@ public:
     // The job list (Jobs window) or the item list (rotation windows): line i is record i + 1.
     ListBox List1;
 
+    // "&File" and "&Window", as the menu bar shows them.
+    std::vector<Menu> menus;
+
     WindowGeometry geometry{0, 0, kMainWindowWidth, kMainWindowHeight, false};
 
 protected:
+    // The controls all three windows have stand at the same places in each.
     explicit MainWindowState(std::string_view name);
+
+    // The "&Window" menu, the same on all three windows.
+    Menu WindowMenu();
 };
 
 } // namespace tessaril

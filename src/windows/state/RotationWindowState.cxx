@@ -63,6 +63,30 @@ RotationWindowState::RotationWindowState(RotationKind kind)
                                   {&about_item, "F1"},
                                   {&refresh_item, "F5"}})
         item->SetShortcut(shortcut);
+
+    menus = {
+        {"&File",
+         {&load_list, &add_list, &save_list, &add_item, &edit_item, &delete_item, nullptr,
+          &configure_item, nullptr, &quit_item}},
+        WindowMenu(),
+    };
+
+    // The right-hand column's places, in twips: the item commands in three rows, the interval
+    // row, the two boxes, above the switch and navigation rows all three windows share.
+    const std::pair<Control*, ControlPlace> places[] = {
+        {&Command1, {6660, 2115, 1935, 390}},     {&Command7, {8745, 2115, 1935, 390}},
+        {&Command2, {6660, 2610, 2565, 390}},     {&Command6, {9300, 2610, 1380, 390}},
+        {&butrandomize, {6660, 3105, 2565, 390}}, {&Command12, {9300, 3105, 1380, 390}},
+        {&Label1, {6660, 3765, 1680, 225}},       {&Text1, {8370, 3720, 555, 315}},
+        {&Label2, {8985, 3765, 765, 225}},        {&Command8, {9780, 3705, 900, 345}},
+        {&Check1, {6660, 4290, 1455, 285}},       {&Check2, {9300, 4290, 1380, 285}},
+    };
+    for (const auto& [control, place] : places)
+        control->SetPlace(place);
+    // The deletion notice stands in the middle of the list.
+    const ControlPlace& list = List1.Place();
+    lblwait_geometry.left = list.left + (list.width - lblwait_geometry.width) / 2;
+    lblwait_geometry.top = list.top + (list.height - lblwait_geometry.height) / 2;
 }
 
 } // namespace tessaril
