@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace tessaril::fuzz
 {
@@ -49,6 +53,35 @@ public:
 private:
     std::string_view rest_;
 };
+
+// The fuzzer's own folder, "tessaril-fuzz-NAME-PID", in memory where the machine has /dev/shm:
+// made on the first call and removed when the process ends (libFuzzer ends by exit()). One
+// name per fuzzer: later calls return the first folder.
+inline const std::filesystem::path& ScratchFolder(std::string_view name)
+{
+    namespace fs = std::filesystem;
+    static const fs::path dir = [name] {
+        const fs::path base =
+            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path made =
+            base / ("tessaril-fuzz-" + std::string(name) + "-" + std::to_string(::getpid()));
+        fs::create_directories(made);
+        static fs::path to_remove = made;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(to_remove, ec);
+        });
+        return made;
+    }();
+    return dir;
+}
+
+// Removes a store file with its journal files, so that the next open starts a fresh store.
+inline void RemoveStoreFiles(const std::string& db)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(db + suffix);
+}
 
 // A broken property: report it and abort, so libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {})

@@ -26,20 +26,6 @@ namespace
 // takes long, which is no finding for a fuzzer that must get through many inputs.
 constexpr long long kMostJobs = 40;
 
-fs::path ScratchFolder()
-{
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path dir = base / ("tessaril-fuzz-import-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    // libFuzzer ends by exit(), so the folder goes with the process.
-    static fs::path to_remove = dir;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(to_remove, ec);
-    });
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -50,11 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saved > kMostJobs)
         return -1;
 
-    static const fs::path dir = ScratchFolder();
+    const fs::path& dir = fuzz::ScratchFolder("import");
     const std::string file = (dir / "fuzzed.job").string();
     const std::string db = (dir / "store.db").string();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        fs::remove(db + suffix);
+    fuzz::RemoveStoreFiles(db);
     if (!ReplaceFileContents(file, text))
         return 0;
 

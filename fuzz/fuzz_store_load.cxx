@@ -16,26 +16,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-fs::path ScratchFolder()
-{
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path dir = base / ("tessaril-fuzz-store-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    // libFuzzer ends by exit(), so the folder goes with the process.
-    static fs::path to_remove = dir;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(to_remove, ec);
-    });
-    return dir;
-}
-
-void RemoveStore(const std::string& db)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        fs::remove(db + suffix);
-}
-
 int Tool(const std::vector<std::string>& args, std::string* out = nullptr)
 {
     std::ostringstream o;
@@ -53,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzInput in(data, size);
     const std::string text(in.Rest());
 
-    static const fs::path dir = ScratchFolder();
+    const fs::path& dir = fuzz::ScratchFolder("store");
     const std::string file = (dir / "fuzzed.dump").string();
     const std::string db = (dir / "store.db").string();
     const std::string db2 = (dir / "again.db").string();
-    RemoveStore(db);
-    RemoveStore(db2);
+    fuzz::RemoveStoreFiles(db);
+    fuzz::RemoveStoreFiles(db2);
     if (!ReplaceFileContents(file, text))
         return 0;
 

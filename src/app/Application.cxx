@@ -122,6 +122,8 @@ Application::Application(Ports ports, FrontEnd front_end)
         [this](int n, bool file_task_done) { return job_execution_->RunJob(n, file_task_done); },
         std::move(hooks));
 
+    watchdogs_->SetSchedulerWaiting([this] { return scheduler_->InPass(); });
+
     windows_.jobs.Timer1.Bind(&scheduler_->Timer1());
     windows_.jobs.timersilen.Bind(&watchdogs_->timersilen());
     windows_.jobs.timerstartwinamp.Bind(&watchdogs_->timerstartwinamp());

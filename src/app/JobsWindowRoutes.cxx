@@ -40,8 +40,11 @@ void Application::AddJobsWindowRoutes()
         {"Command2", &JobsWindowCommands::DeleteJobs},
         {"&Delete job", &JobsWindowCommands::DeleteJobs},
     };
-    for (const auto& [control, command] : clicks)
-        main.clicks.push_back({control, [commands, command] { (commands->*command)(); }});
+    // Copied out of the pair: clang before 16 cannot capture a structured binding.
+    for (const auto& click : clicks) {
+        const auto command = click.second;
+        main.clicks.push_back({click.first, [commands, command] { (commands->*command)(); }});
+    }
     main.double_clicks.push_back({"List1", [commands] { commands->EditJobDoubleClick(); }});
 
     ConfigWindow* config = &job_windows_->config;

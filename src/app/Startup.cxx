@@ -5,10 +5,13 @@
 #include "platform/FileSystem.hxx"
 #include "rotation/NextItem.hxx"
 #include "rotation/RotationOptions.hxx"
+#include "rotation/SavedPlaylist.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace tessaril
@@ -109,6 +112,8 @@ StartupResult Startup::Run()
         Call(hooks_.end_program);
         return StartupResult::Aborted;
     }
+    // Before the scheduler runs, so that no insert saves the lone item over the entries.
+    GiveBackInterruptedPlaylist();
 
     AddLine("Setting preferences...");
     AdvanceProgress(98);
@@ -223,6 +228,26 @@ void Startup::ShowFirstWindow()
         Call(hooks_.show_window, "main");
 }
 
+void Startup::GiveBackInterruptedPlaylist()
+{
+    const std::optional<SavedPlaylist> saved = ReadSavedPlaylist(store_);
+    if (!saved)
+        return;
+    const std::string file =
+        saved->playlist_file.empty() ? player_.PlayerFolder() + "winamp.m3u" : saved->playlist_file;
+    // Without the file there is nothing to give back, and clearing would lose the one item
+    // still on air. Only a file that is there to read counts: a damaged record must not empty
+    // the player's list for a path that names nothing.
+    std::error_code error;
+    const bool ok =
+        std::filesystem::is_regular_file(std::u8string(file.begin(), file.end()), error);
+    if (ok)
+        RestorePlayerPlaylist(player_, loop_, file);
+    if (Lower(store_.ReadValue(kLm, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")
+        log_.LogEvent("Saved playlist given back: " + saved->underway + " was cut short", ok);
+    ForgetSavedPlaylist(store_);
+}
+
 bool Startup::LogStartOrExit()
 {
     const auto yes = [this](std::string_view name) {
@@ -258,7 +283,7 @@ bool Startup::QuitCommand()
     if (windows_.jingles.Label3.Visible() || windows_.hvr.Label3.Visible())
         RestorePlayerPlaylist(player_, loop_);
     Call(hooks_.remove_tray_icon);
-    Call(hooks_.end_program);
+    EndProgram();
     return true;
 }
 
@@ -274,7 +299,7 @@ void Startup::CloseJobsWindow()
     Call(hooks_.remove_tray_icon);
     if (LogStartOrExit())
         log_.LogEvent("Tessaril Exit", true);
-    Call(hooks_.end_program);
+    EndProgram();
 }
 
 void Startup::CloseRotationWindow(RotationKind kind)
@@ -287,17 +312,29 @@ void Startup::CloseRotationWindow(RotationKind kind)
         Call(hooks_.remove_tray_icon);
         WriteWindowPlace(windows_.hvr.geometry);
     }
+    EndProgram();
+}
+
+void Startup::EndProgram()
+{
+    if (ReadSavedPlaylist(store_))
+        ForgetSavedPlaylist(store_);
     Call(hooks_.end_program);
 }
 
 void RestorePlayerPlaylist(Player& player, EventLoop& loop)
+{
+    RestorePlayerPlaylist(player, loop, player.PlayerFolder() + "winamp.m3u");
+}
+
+void RestorePlayerPlaylist(Player& player, EventLoop& loop, const std::string& playlist_file)
 {
     while (player.PlaylistLength() > 0) {
         player.ClearPlaylist();
         loop.Pause(10);
     }
     loop.Pause(100);
-    player.AddFile(player.PlayerFolder() + "winamp.m3u");
+    player.AddFile(playlist_file);
 }
 
 } // namespace tessaril

@@ -93,6 +93,12 @@ public:
 
 private:
     void RegisterProgramFolder();
+    // A run that ended in the middle of an insert or a cue wait left the player on the item
+    // alone: its saved playlist is given back, and the event log says so.
+    void GiveBackInterruptedPlaylist();
+    // The program ends in order: what it does with an insert under way is its own choice, and
+    // nothing is left for the next start to give back.
+    void EndProgram();
     void ApplyStoredOptions();
     void RestoreRotationBoxes();
     void ShowFirstWindow();
@@ -118,5 +124,7 @@ private:
 // While the player reports entries: clear, 10 ms; then 100 ms and the saved winamp.m3u added
 // back. A player that cannot tell its length (-1) or has none is not waited on.
 void RestorePlayerPlaylist(Player& player, EventLoop& loop);
+// The same with the saved entries in another playlist file.
+void RestorePlayerPlaylist(Player& player, EventLoop& loop, const std::string& playlist_file);
 
 } // namespace tessaril

@@ -28,9 +28,12 @@ void Application::BuildTrayRoutes()
             {"Command10", &windows_.jingles},
             {"Command11", &windows_.hvr},
         };
-        for (const auto& [button, to] : targets)
+        // Copied out of the pair: clang before 16 cannot capture a structured binding.
+        for (const auto& target : targets) {
+            MainWindowState* to = target.second;
             w->clicks.push_back(
-                {button, [this, s, to] { navigation_->SwitchMainWindow(*s, *to); }});
+                {target.first, [this, s, to] { navigation_->SwitchMainWindow(*s, *to); }});
+        }
     }
 
     Routes::Window* tray = routes_->Find(windows_.tray.Name());

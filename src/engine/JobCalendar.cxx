@@ -164,7 +164,8 @@ void JobCalendar::LoadJobCalendar()
         const Schedule schedule = ReadSchedule(jobdate);
         // A time that does not read as a time of day never runs: it is listed as stored.
         const std::optional<TimeOfDay> time = ParseTime(jobtime);
-        if (time && RunsOn(schedule, today) && *time > now) {
+        if (time && RunsOn(schedule, today) && *time > now &&
+            !fired_.contains({today.DayNumber(), time->seconds})) {
             const int r = time->seconds - now.seconds;
             if (r < best) {
                 best = r;
@@ -211,6 +212,16 @@ void JobCalendar::LoadJobCalendar()
         jobs.lblcountdown.SetText("");
     }
     Finish();
+}
+
+void JobCalendar::NoteFired(const Date& day, TimeOfDay time)
+{
+    // Only a clock set back can bring a fired moment round again, and no one sets it back by
+    // days; older entries would only grow the set.
+    constexpr long long kDaysKept = 2;
+    const long long day_number = day.DayNumber();
+    fired_.erase(fired_.begin(), fired_.lower_bound({day_number - kDaysKept, 0}));
+    fired_.insert({day_number, time.seconds});
 }
 
 void JobCalendar::JobListClick(int index)

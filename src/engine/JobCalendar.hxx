@@ -10,6 +10,9 @@
 #include "store/Store.hxx"
 #include "windows/state/MainWindows.hxx"
 
+#include <set>
+#include <utility>
+
 namespace tessaril
 {
 
@@ -37,6 +40,12 @@ public:
     // lbljobdatetime (only while the list shows names).
     void JobListClick(int index);
 
+    // A job has fired for this time of this day. That due moment is never planned again: a
+    // clock set back over it (the end of daylight saving, a manual change, a date set back)
+    // would otherwise show the same time once more and run the job twice. Kept in memory for
+    // the last few days only.
+    void NoteFired(const Date& day, TimeOfDay time);
+
 private:
     void PlaceJobsWindow();
     void ReadJobsSwitch();
@@ -47,6 +56,8 @@ private:
     MainWindows& windows_;
     Screen& screen_;
     Timer* tick_;
+    // Due moments already fired: (day number, second of the day).
+    std::set<std::pair<long long, int>> fired_;
 };
 
 } // namespace tessaril

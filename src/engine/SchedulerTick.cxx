@@ -5,6 +5,7 @@
 #include "engine/Notices.hxx"
 #include "platform/FileSystem.hxx"
 #include "rotation/RotationDisplay.hxx"
+#include "rotation/SavedPlaylist.hxx"
 #include "store/JobKeys.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
@@ -124,6 +125,12 @@ std::optional<std::int16_t> ListPosition(long long n)
         position > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(position);
+}
+
+// Where the player writes its playlist when asked to save it: winamp.m3u in its folder.
+std::string SavedPlaylistFile(Player& player)
+{
+    return player.PlayerFolder() + "winamp.m3u";
 }
 
 } // namespace
@@ -314,6 +321,8 @@ Scheduler::Next Scheduler::JobSection(std::string& job_text)
     job_text = remaining_text;
     if (remaining != 0)
         return Next::GoOn;
+    // This due moment is spent, whatever the clock does next.
+    calendar_.NoteFired(clock_.Now().date, *due);
     return FireJob(static_cast<int>(LeadingInteger(nextjob)), job_text);
 }
 
@@ -323,7 +332,8 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     const std::string number = std::to_string(n);
 
     // A job goes before an insert under way: an insert waiting for its cue is given up and its
-    // countdown starts again.
+    // countdown starts again. Its saved playlist is given up with it: the job decides what
+    // plays now.
     if (note_observer_) {
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
             const RotationWindowState& window = windows_.Rotation(kind);
@@ -335,10 +345,12 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     if (windows_.jingles.Label3.Visible()) {
         ClearRunningNotices(windows_);
         next_item_.ApplyJingleInterval();
+        ForgetSavedPlaylist(store_);
     }
     if (windows_.hvr.Label3.Visible()) {
         ClearRunningNotices(windows_);
         next_item_.ApplySongInterval();
+        ForgetSavedPlaylist(store_);
     }
 
     jobs.Label3.SetText(Concat({kJobNotice, number, "..."}));
@@ -376,8 +388,10 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
         jobs.lbltitle.SetText(jobs.lblplay.Text());
         player_.WritePlaylist();
         // The song on air plays on; only the list behind it goes.
-        if (!ends_programme)
+        if (!ends_programme) {
+            NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_));
             player_.ClearPlaylist();
+        }
         if (!file.empty())
             player_.AddFile(file);
         return Next::SkipJingles;
@@ -403,6 +417,9 @@ void Scheduler::JobCueWait(std::string& job_text)
 
     // The job the wait was started for, even when a rebuild has planned another one since.
     const long long n = NoticeNumber(jobs.Label3, kJobNotice, jobs.nextjob);
+    // The job's own file is on air: from here on the playlist is the job's, not one to give
+    // back.
+    ForgetSavedPlaylist(store_);
     const std::string name =
         store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
     Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
@@ -566,6 +583,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         window.Label4.SetText(kCueWaitText);
         windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
         player_.WritePlaylist();
+        NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
         player_.ClearPlaylist();
         player_.AddFile(path);
         text = kRunningNow;
@@ -573,7 +591,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         return Next::GoOn;
     }
 
-    const bool ok = inserts_.PlayInsert(path);
+    const bool ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
     if (kind == RotationKind::Jingles) {
         LogInsert(kind, n, ok);
         ApplyInterval(kind);
@@ -613,7 +631,8 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     loop_.Pause(100);
     player_.ClearPlaylist();
     loop_.Pause(100);
-    player_.AddFile(player_.PlayerFolder() + "winamp.m3u");
+    player_.AddFile(SavedPlaylistFile(player_));
+    ForgetSavedPlaylist(store_);
 
     if (kind == RotationKind::Jingles) {
         LogInsert(kind, n, true);

@@ -144,6 +144,8 @@ public:
 
     // One pass. Does nothing while an earlier pass is still inside a Pause.
     void SchedulerTick();
+    // A pass (or a command run as one) has begun and not ended: it waits inside a Pause.
+    bool InPass() const { return in_pass_; }
 
     // Runs a user's command as if it were a pass: passes that come while it waits inside a
     // Pause do nothing. A job run by hand then meets the player half-prepared only as the

@@ -74,6 +74,16 @@ bool Watchdogs::LineIsStopped() const
     return windows_.jobs.lblplay.Text() == StoppedLine(player_.Names());
 }
 
+bool Watchdogs::SchedulerWaits() const
+{
+    // Both watchdogs wait for the now-playing line, which only the tick's monitor refreshes. A
+    // pass that waits inside a Pause runs no monitor until it is done, so an event begun in
+    // the middle of it would wait its full ten seconds on a line that cannot change, and hold
+    // the pass, with every job and insert due meanwhile, as long. The timer comes again a
+    // second later, when the pass is done.
+    return scheduler_waiting_ && scheduler_waiting_();
+}
+
 void Watchdogs::ShowJobsBanner(bool visible)
 {
     windows_.jobs.lbltimer.SetVisible(visible);
@@ -126,7 +136,7 @@ void Watchdogs::ArmAutoStart()
 
 void Watchdogs::SilenceDetectorEvent()
 {
-    if (in_silence_event_)
+    if (in_silence_event_ || SchedulerWaits())
         return;
     EventScope scope(in_silence_event_);
     if (StandDownForShutdown(*timersilen_))
@@ -175,7 +185,7 @@ void Watchdogs::PlayerIsUp()
 
 void Watchdogs::AutoStartEvent()
 {
-    if (in_autostart_event_)
+    if (in_autostart_event_ || SchedulerWaits())
         return;
     EventScope scope(in_autostart_event_);
     if (StandDownForShutdown(*timerstartwinamp_))

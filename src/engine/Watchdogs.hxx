@@ -74,6 +74,13 @@ public:
     // calendar, frozen during a countdown, to be rebuilt.
     void Cancel();
 
+    // Tells whether a scheduler pass has begun and waits inside a Pause. The silence detector
+    // and the auto-start do not begin an event then (see the events).
+    void SetSchedulerWaiting(std::function<bool()> waiting)
+    {
+        scheduler_waiting_ = std::move(waiting);
+    }
+
     // The shared count, as a signed 16-bit number.
     std::int16_t TimerCount() const;
     void SetTimerCount(std::int16_t count);
@@ -96,6 +103,7 @@ private:
     // The player came up stopped after the auto-start.
     void PlayerIsUp();
     void ShowJobsBanner(bool visible);
+    bool SchedulerWaits() const;
 
     Store& store_;
     EventLoop& loop_;
@@ -103,6 +111,7 @@ private:
     MainWindows& windows_;
     System& system_;
     std::function<void()> end_program_;
+    std::function<bool()> scheduler_waiting_;
 
     bool in_silence_event_ = false;
     bool in_autostart_event_ = false;

@@ -3,6 +3,7 @@
 #include "base/TextFile.hxx"
 #include "platform/FileSystem.hxx"
 #include "rotation/RotationDisplay.hxx"
+#include "rotation/SavedPlaylist.hxx"
 #include "store/RotationList.hxx"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ InsertPlayback::InsertPlayback(Store& store, EventLoop& loop, Player& player, Di
 {
 }
 
-bool InsertPlayback::PlayInsert(const std::string& path)
+bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
 {
     if (!FileExists(path))
         return false;
@@ -82,6 +83,7 @@ bool InsertPlayback::PlayInsert(const std::string& path)
         loop_.Pause(kPlaylistLookMs);
     }
 
+    NoteSavedPlaylist(store_, what, playlist);
     while (player_.PlaylistLength() > 0) {
         player_.ClearPlaylist();
         loop_.Pause(kClearWaitMs);
@@ -105,6 +107,7 @@ bool InsertPlayback::PlayInsert(const std::string& path)
     if (saved && ReadFileText(playlist) != saved)
         ReplaceFileContents(playlist, *saved);
     player_.AddFile(playlist);
+    ForgetSavedPlaylist(store_);
     return true;
 }
 
@@ -143,7 +146,8 @@ void InsertPlayback::Run(RotationKind kind)
     const RotationList& list = kind == RotationKind::Jingles ? kJingleList : kSongList;
     const std::string path = ReadItem(store_, list, n);
     if (FileExists(path)) {
-        PlayInsert(path);
+        PlayInsert(path,
+                   (kind == RotationKind::Jingles ? "Jingle " : "HVR Song ") + std::to_string(n));
         return;
     }
 

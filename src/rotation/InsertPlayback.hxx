@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tessaril
 {
@@ -33,8 +34,9 @@ public:
     // True when the item was started and the saved playlist handed back. False at once, with
     // the player untouched, when the item's file is missing; false after six requests when the
     // player never wrote its playlist, the player's list untouched and the heavy-rotation
-    // countdown restarted (whichever list the item came from).
-    bool PlayInsert(const std::string& path);
+    // countdown restarted (whichever list the item came from). While the list is emptied the
+    // store holds the record of the saved playlist, under the name what ("Jingle 4").
+    bool PlayInsert(const std::string& path, std::string_view what = "Insert");
 
     // The "Run jingle" / "Run song" buttons: the item at the window list's current line, after
     // a question. An item whose file has gone is deleted from its list instead, silently.

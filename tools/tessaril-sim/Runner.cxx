@@ -332,9 +332,15 @@ private:
         system_ = std::move(system);
         launcher_ = std::make_unique<RecordingLauncher>(print);
         screen_ = std::make_unique<FixedScreen>();
-
-        FrontEnd front_end;
         own_folder_ = work_.substr(0, work_.size() - 1);
+        BuildProgram();
+        return true;
+    }
+
+    // A program not yet started, on the run's world.
+    void BuildProgram()
+    {
+        FrontEnd front_end;
         front_end.own_folder = [this] { return own_folder_; };
         front_end.log_written = [this](const std::string& line) { Print("log " + line); };
         front_end.popup_tray_menu = [this] { Print("popup tray"); };
@@ -351,7 +357,7 @@ private:
                                                    *system_, *launcher_, *screen_, nullptr,
                                                    rehearsals_.get()},
                                              std::move(front_end));
-        return true;
+        started_ = false;
     }
 
 #ifdef _WIN32
@@ -425,6 +431,16 @@ private:
                 return Refuse("the program has already started");
             started_ = true;
             app_->Start();
+            return true;
+        }
+        if (c == "crash") {
+            if (!app_)
+                return Refuse("the program has ended");
+            // Killed: none of its ending steps run, its timers die with it. What it wrote
+            // stays, and the player plays on; the next start is a fresh program.
+            app_.reset();
+            Print("crash");
+            BuildProgram();
             return true;
         }
         if (c == "ownfolder") {

@@ -232,7 +232,7 @@ std::string Check(const std::vector<std::string>& w)
         }
         return "unknown player action '" + what + "'";
     }
-    if (c == "start")
+    if (c == "start" || c == "crash")
         return count(1, 1);
     if (c == "ownfolder")
         return count(2, 2);

@@ -63,7 +63,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   ownfolder PATH                       the folder the program file lies in (the run's folder)
   tray none|up                         the desktop has no notification area, or has one
   editor none|up                       the system's text editor cannot be started, or can
-  start
+  start | crash                        crash: the program dies at once (nothing of quitting
+                                       runs; store, files and player stay); start again after
   answer Yes|No|OK | choose PATH...    the next box's reply / file dialog's result(s)
   click WINDOW CONTROL                 by name or caption; close, minimize, maximize and
                                        restore are the window's; click tray dblclick|rclick
@@ -96,6 +97,7 @@ Transcript lines:
   dialog "TITLE" -> "PATH"...   player OPERATION [ARGUMENT]      log LINE
   launch PROGRAM                shutdown                         exit
   editor PATH [(failed)]        popup tray                       minimize WINDOW
+  crash
 )";
 
 const std::string kFullUsage = std::string(kUsage) + tessaril::sim::kRehearseUsage;

@@ -1,0 +1,34 @@
+// The record of a saved playlist not yet given back. An insert or a cue wait saves the player's
+// playlist to a file, empties the list and plays the item before it gives the entries back; a
+// crash in between would leave the station on the one item. So the store is told before the
+// list is emptied, and told again once the entries are back; a start that finds the record
+// gives them back itself (Startup). Each call is one write that lands whole.
+// User-interface thread only.
+#pragma once
+
+#include "store/Store.hxx"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaril
+{
+
+struct SavedPlaylist {
+    // As the event log names it: "Jingle 4", "HVR Song 2", "Job 3".
+    std::string underway;
+    // The playlist file that holds the saved entries.
+    std::string playlist_file;
+};
+
+// what is about to empty the player's playlist, whose entries wait in playlist_file.
+void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file);
+
+// The entries are back (or were given up on purpose): nothing is left to give back.
+void ForgetSavedPlaylist(Store& store);
+
+// The record, when one was left; nothing when the playlist is the player's own.
+std::optional<SavedPlaylist> ReadSavedPlaylist(Store& store);
+
+} // namespace tessaril
