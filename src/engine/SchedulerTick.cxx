@@ -332,8 +332,12 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     const std::string number = std::to_string(n);
 
     // A job goes before an insert under way: an insert waiting for its cue is given up and its
-    // countdown starts again. Its saved playlist is given up with it: the job decides what
-    // plays now.
+    // countdown starts again. The entries it took out of the player's list go back first:
+    // without them a job that leaves the list alone (a switch, a shuffle) would leave the
+    // station with the song on air and the item, and nothing after them.
+    const bool cue_wait_given_up =
+        (windows_.jingles.Label3.Visible() && windows_.jingles.Label4.Text() == kCueWaitText) ||
+        (windows_.hvr.Label3.Visible() && windows_.hvr.Label4.Text() == kCueWaitText);
     if (note_observer_) {
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
             const RotationWindowState& window = windows_.Rotation(kind);
@@ -345,13 +349,13 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     if (windows_.jingles.Label3.Visible()) {
         ClearRunningNotices(windows_);
         next_item_.ApplyJingleInterval();
-        ForgetSavedPlaylist(store_);
     }
     if (windows_.hvr.Label3.Visible()) {
         ClearRunningNotices(windows_);
         next_item_.ApplySongInterval();
-        ForgetSavedPlaylist(store_);
     }
+    if (cue_wait_given_up)
+        GiveBackSavedPlaylist();
 
     jobs.Label3.SetText(Concat({kJobNotice, number, "..."}));
     jobs.Label4.SetText("");
@@ -623,16 +627,7 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     Note(SchedulerNote::What::CueWaitEnded, kind, n);
 
     // The item plays on alone; the saved list goes back behind it.
-    loop_.Pause(100);
-    while (player_.PlaylistLength() > 0) {
-        player_.ClearPlaylist();
-        loop_.Pause(10);
-    }
-    loop_.Pause(100);
-    player_.ClearPlaylist();
-    loop_.Pause(100);
-    player_.AddFile(SavedPlaylistFile(player_));
-    ForgetSavedPlaylist(store_);
+    GiveBackSavedPlaylist();
 
     if (kind == RotationKind::Jingles) {
         LogInsert(kind, n, true);
@@ -646,6 +641,20 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     text = kRunningNow;
+}
+
+void Scheduler::GiveBackSavedPlaylist()
+{
+    loop_.Pause(100);
+    while (player_.PlaylistLength() > 0) {
+        player_.ClearPlaylist();
+        loop_.Pause(10);
+    }
+    loop_.Pause(100);
+    player_.ClearPlaylist();
+    loop_.Pause(100);
+    player_.AddFile(SavedPlaylistFile(player_));
+    ForgetSavedPlaylist(store_);
 }
 
 // ---------------------------------------------------------------------------------------------

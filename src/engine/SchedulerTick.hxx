@@ -175,6 +175,8 @@ private:
     Next FireInsert(RotationKind kind, long long n, const std::string& job_text,
                     const std::string& jingle_text, std::string& text);
     void RotationCueWait(RotationKind kind, std::string& text);
+    // An insert's cue wait is over: the entries saved before it go back behind what plays.
+    void GiveBackSavedPlaylist();
     void SpaceDueTimes(const std::string& job_text, std::string jingle_text, std::string hvr_text);
     void KeepSongFromJob(TimeOfDay job_due);
     void MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
