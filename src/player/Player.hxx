@@ -61,6 +61,10 @@ public:
     // pass's queries from one round trip. Any command drops what was kept.
     virtual void BeginPass() {}
     virtual void EndPass() {}
+
+    // The configuration was saved: an adapter that keeps its own settings (where the player
+    // listens, how long a call may wait) reads them again. Nothing else reads them per call.
+    virtual void ReloadSettings() {}
 };
 
 } // namespace tessaril
