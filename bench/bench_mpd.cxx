@@ -37,13 +37,7 @@ struct Station {
         opened = SqliteStore::Open(server.Root() + "/store.db");
         if (!opened)
             return;
-        auto set = [&](std::string_view name, const std::string& value) {
-            opened.store->WriteValue(Root::LocalMachine, keys::kPlayer, name, value);
-        };
-        set(keys::player::kFolder, server.PlayerFolder());
-        set(keys::player::kSocket, server.Socket());
-        set(keys::player::kMusicdir, server.MusicFolder());
-        set(keys::player::kTimeout, "2");
+        server.PointStoreAtIt(*opened.store, 2);
         player = std::make_unique<MpdPlayer>(*opened.store, launcher);
         // Long enough to play through the whole run.
         std::string song = server.MakeTone("song.flac", 600, "Artist", "Title");

@@ -18,6 +18,7 @@ void Application::BuildJobsWindowModels()
     hooks.version = std::string(kProgramVersion);
     hooks.own_folder = front_end_.own_folder;
     hooks.set_low_cpu = [this](bool low_cpu) { scheduler_->SetLowCpu(low_cpu); };
+    hooks.settings_saved = [this] { ports_.player.ReloadSettings(); };
     job_windows_ = std::make_unique<JobsWindowModels>(
         JobsWindowPorts{ports_.store, ports_.clock, ports_.dialogs, ports_.screen, ports_.system,
                         windows_, ports_.player.Names(), std::string(kReleaseDate)},

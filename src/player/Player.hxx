@@ -81,6 +81,9 @@ public:
     virtual void StopForCorrecting();
     // Corrects the settings file, changing nothing else in it.
     virtual void CorrectSettings();
+    // The configuration was saved: an adapter that keeps its own settings (where the player
+    // listens, how long a call may wait) reads them again. Nothing else reads them per call.
+    virtual void ReloadSettings() {}
 };
 
 } // namespace tessaril

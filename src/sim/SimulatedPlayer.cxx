@@ -492,6 +492,11 @@ void SimulatedPlayer::ClosePlayer()
         Vanish();
 }
 
+void SimulatedPlayer::ReloadSettings()
+{
+    Record("ReloadSettings");
+}
+
 std::string SimulatedPlayer::ProgramFile()
 {
     return folder_ + "winamp.exe";

@@ -117,7 +117,7 @@ public:
 
     // Every command operation called, in order, whether or not a player was there to take it:
     // "AddFile <text>", "ClearPlaylist", "StartPlay", "StopPlay", "WritePlaylist", "ShuffleOn",
-    // "ShuffleOff", "RepeatOn", "RepeatOff", "ClosePlayer", "LaunchPlayer".
+    // "ShuffleOff", "RepeatOn", "RepeatOff", "ClosePlayer", "LaunchPlayer", "ReloadSettings".
     const std::vector<std::string>& Commands() const { return commands_; }
     void ClearCommands() { commands_.clear(); }
     void SetCommandObserver(CommandObserver observer) { observer_ = std::move(observer); }
@@ -167,6 +167,8 @@ public:
     void RepeatOn() override;
     void RepeatOff() override;
     void ClosePlayer() override;
+    // Only recorded: the simulated player has no settings of its own.
+    void ReloadSettings() override;
     std::string ProgramFile() override;
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -343,6 +344,96 @@ bool Run(sqlite3_stmt* stmt)
 
 } // namespace
 
+namespace
+{
+
+// Whether this process may write there: false only when it is refused (the file or folder is
+// read-only to us, or on a read-only file system).
+bool MayWrite(const std::string& path)
+{
+    if (::access(path.c_str(), W_OK) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
+long long PragmaNumber(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    long long value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return value;
+}
+
+// What is wrong with an opened file as a store, "" when nothing is. rc: the result of the
+// first read, so a caller can tell a file it could not read at all.
+std::string StoreProblem(sqlite3* db, int& rc)
+{
+    // A store that is damaged is left exactly as it is, for the user to save or repair:
+    // writing to it could lose what can still be read from it.
+    sqlite3_stmt* stmt = nullptr;
+    std::string check;
+    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            std::string line = ColumnText(stmt, 0);
+            if (line == "ok")
+                continue;
+            if (!check.empty())
+                check += "; ";
+            check += line;
+            if (check.size() > 300)
+                break;
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW && check.empty())
+            check = sqlite3_errmsg(db);
+    } else {
+        check = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        return "is not a database; it was left as it is.";
+    if (!check.empty())
+        return "is damaged (" + check + "); it was left as it is.";
+    if (PragmaNumber(db, "PRAGMA application_id") != kApplicationId)
+        return "is not a Tessaril settings store; it was left as it is.";
+    long long version = PragmaNumber(db, "PRAGMA user_version");
+    if (version > kSchemaVersion)
+        return "was written by a newer version of Tessaril; it was left as it is.";
+    if (version != kSchemaVersion)
+        return "has an unknown layout (version " + std::to_string(version) +
+               "); it was left as it is.";
+    return {};
+}
+
+// A path as the file name of an SQLite URI.
+std::string UriPath(const std::string& path)
+{
+    std::string uri;
+    for (char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[u >> 4];
+            uri += digits[u & 15];
+        }
+    }
+    return uri;
+}
+
+bool HasContent(const std::string& path)
+{
+    struct stat info {
+    };
+    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+} // namespace
+
 OpenedStore SqliteStore::Open(const std::string& path)
 {
     OpenedStore result;
@@ -366,6 +457,12 @@ OpenedStore SqliteStore::Open(const std::string& path)
         result.error = Problem(path, "cannot be opened: it is not a file.");
         return result;
     }
+    // The journal lives beside the file, so a folder that cannot be written is a store that
+    // cannot be written, however it might read.
+    if (!MayWrite(path) || !MayWrite(Folder(path))) {
+        result.error = Problem(path, "cannot be written to (it is read-only).");
+        return result;
+    }
 
     sqlite3* db = nullptr;
     auto fail = [&](const std::string& what) {
@@ -380,53 +477,12 @@ OpenedStore SqliteStore::Open(const std::string& path)
     if (sqlite3_db_readonly(db, "main") != 0)
         return fail("cannot be written to (it is read-only).");
     sqlite3_extended_result_codes(db, 1);
-    // Another process (the store tool) may hold the file for a moment.
-    sqlite3_busy_timeout(db, 1000);
+    // Another process (the store tool, or the program) may be writing it for a moment.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
 
-    // A store that is damaged is left exactly as it is, for the user to save or repair:
-    // writing to it could lose what can still be read from it.
-    sqlite3_stmt* stmt = nullptr;
-    std::string check;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            std::string line = ColumnText(stmt, 0);
-            if (line == "ok")
-                continue;
-            if (!check.empty())
-                check += "; ";
-            check += line;
-            if (check.size() > 300)
-                break;
-        }
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW && check.empty())
-            check = sqlite3_errmsg(db);
-    } else {
-        check = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(stmt);
-    if ((rc & 0xff) == SQLITE_NOTADB)
-        return fail("is not a database; it was left as it is.");
-    if (!check.empty())
-        return fail("is damaged (" + check + "); it was left as it is.");
-
-    auto pragma = [&](const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        long long value = -1;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            value = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return value;
-    };
-    if (pragma("PRAGMA application_id") != kApplicationId)
-        return fail("is not a Tessaril settings store; it was left as it is.");
-    long long version = pragma("PRAGMA user_version");
-    if (version > kSchemaVersion)
-        return fail("was written by a newer version of Tessaril; it was left as it is.");
-    if (version != kSchemaVersion)
-        return fail("has an unknown layout (version " + std::to_string(version) +
-                    "); it was left as it is.");
+    int rc = SQLITE_OK;
+    if (std::string problem = StoreProblem(db, rc); !problem.empty())
+        return fail(problem);
 
     sqlite3_stmt* mode = nullptr;
     std::string journal;
@@ -450,6 +506,105 @@ OpenedStore SqliteStore::Open(const std::string& path)
     }
     result.store = std::move(store);
     return result;
+}
+
+OpenedStore SqliteStore::OpenReadOnly(const std::string& path)
+{
+    OpenedStore result;
+    struct stat info {
+    };
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        result.error = Problem(
+            path, "cannot be opened: " +
+                      std::string(path.empty() ? "it has no path" : std::strerror(errno)) + ".");
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = Problem(path, "cannot be opened: it is not a file.");
+        return result;
+    }
+    struct Attempt {
+        sqlite3* db = nullptr;
+        std::string problem;
+        bool no_journal_here = false; // it could not make the files it reads through
+    };
+    auto open = [](const std::string& name, int flags) {
+        Attempt a;
+        if (sqlite3_open_v2(name.c_str(), &a.db, flags | SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            a.problem = std::string("cannot be opened: ") + sqlite3_errmsg(a.db) + ".";
+            sqlite3_close_v2(a.db);
+            a.db = nullptr;
+            return a;
+        }
+        sqlite3_extended_result_codes(a.db, 1);
+        sqlite3_busy_timeout(a.db, kBusyTimeoutMs);
+        int rc = SQLITE_OK;
+        a.problem = StoreProblem(a.db, rc);
+        if (a.problem.empty())
+            return a;
+        // A journal file that cannot be made beside it (a read-only folder) stops the first
+        // read, not the opening.
+        a.no_journal_here = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY;
+        if (a.no_journal_here)
+            a.problem = "cannot be read where it lies: " + std::string(sqlite3_errmsg(a.db)) + ".";
+        sqlite3_close_v2(a.db);
+        a.db = nullptr;
+        return a;
+    };
+    Attempt attempt = open(path, 0);
+    // In a folder it may not write, SQLite cannot make the shared memory file that reading a
+    // store in WAL mode needs. With no write-ahead log left beside it (a store the program
+    // closed cleanly), the file alone is the whole store and can be read as it stands.
+    if (attempt.no_journal_here && !HasContent(path + "-wal")) {
+        Attempt again = open("file:" + UriPath(path) + "?immutable=1", SQLITE_OPEN_URI);
+        if (again.db != nullptr || !again.no_journal_here)
+            attempt = std::move(again);
+    }
+    sqlite3* db = attempt.db;
+    if (db == nullptr) {
+        result.error = Problem(path, attempt.problem);
+        return result;
+    }
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, db));
+    if (!store->statements_->Prepare(db)) {
+        result.error = Problem(path, "cannot be opened: " + std::string(sqlite3_errmsg(db)) + ".");
+        return result;
+    }
+    result.store = std::move(store);
+    return result;
+}
+
+const char* SqliteStore::KeyPathBeyondLimits(std::string_view key)
+{
+    std::size_t levels = 0;
+    std::size_t length = 0; // of the current name, in the registry's characters (UTF-16)
+    for (std::size_t i = 0; i <= key.size(); ++i) {
+        if (i == key.size() || key[i] == '\\') {
+            if (length > 0 && ++levels > kMaxKeyLevels)
+                return "the key path has more than 512 levels";
+            length = 0;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(key[i]);
+        if ((c & 0xc0) != 0x80) // not a continuation byte: a character begins
+            length += c >= 0xf0 ? 2 : 1;
+        if (length > kMaxKeyNameLength)
+            return "a key name is longer than 255 characters";
+    }
+    return nullptr;
+}
+
+bool SqliteStore::LastFailureWasBusy() const
+{
+    return (last_failure_ & 0xff) == SQLITE_BUSY || (last_failure_ & 0xff) == SQLITE_LOCKED;
+}
+
+void SqliteStore::NoteFailure()
+{
+    last_failure_ = sqlite3_extended_errcode(db_);
+    if (last_failure_ == SQLITE_OK)
+        last_failure_ = SQLITE_ERROR;
 }
 
 SqliteStore::SqliteStore(std::string path, sqlite3* db)
@@ -533,37 +688,32 @@ std::optional<RawValue> SqliteStore::ReadRawValue(Root root, std::string_view ke
 namespace
 {
 
-// One write: its own transaction, or a savepoint inside the caller's, so that a write that
-// fails half-way (keys made, value not) leaves nothing behind.
+// One write in a transaction of its own, so that a write that fails half-way (keys made, value
+// not) leaves nothing behind. Inside the caller's transaction it needs none: a write that fails
+// there fails the whole transaction, which then lands not at all.
 class Step
 {
 public:
-    Step(sqlite3_stmt* open, sqlite3_stmt* close, sqlite3_stmt* undo, sqlite3_stmt* undo_close)
-        : close_(close), undo_(undo), undo_close_(undo_close)
+    Step(sqlite3_stmt* open, sqlite3_stmt* close, sqlite3_stmt* undo) : close_(close), undo_(undo)
     {
-        ok_ = Run(open);
+        ok_ = open == nullptr || Run(open);
     }
     ~Step()
     {
-        if (ok_ && !done_) {
+        if (ok_ && !done_ && undo_ != nullptr)
             Run(undo_);
-            if (undo_close_ != nullptr)
-                Run(undo_close_);
-        }
     }
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
-    // Inside the caller's transaction a savepoint; outside one, a transaction of its own.
     template <typename Statements> static Step For(const Statements& s, bool inside)
     {
-        return inside ? Step(s.savepoint, s.release, s.rollback_to, s.release)
-                      : Step(s.begin, s.commit, s.rollback, nullptr);
+        return inside ? Step(nullptr, nullptr, nullptr) : Step(s.begin, s.commit, s.rollback);
     }
     bool Ok() const { return ok_; }
     bool Finish()
     {
         done_ = true;
-        if (Run(close_))
+        if (close_ == nullptr || Run(close_))
             return true;
         done_ = false;
         return false;
@@ -572,7 +722,6 @@ public:
 private:
     sqlite3_stmt* close_;
     sqlite3_stmt* undo_;
-    sqlite3_stmt* undo_close_;
     bool ok_ = false;
     bool done_ = false;
 };
@@ -591,16 +740,33 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
     bool inside = depth_ > 0;
     if (inside && failed_)
         return false; // the transaction will not land anyway
+    // Refused before anything is asked of the file: such a path would take long to walk and
+    // could never be read back by the registry's rules.
+    if (KeyPathBeyondLimits(key) != nullptr) {
+        last_failure_ = SQLITE_TOOBIG;
+        if (inside)
+            failed_ = true;
+        return false;
+    }
     bool written = false;
+    int failure = SQLITE_OK;
     {
         Step step = Step::For(s, inside);
+        if (!step.Ok())
+            failure = sqlite3_extended_errcode(db_);
         if (step.Ok()) {
             sqlite3_int64 id = RootId(root);
             std::string path;  // as stored: the letter case each key was made with
             std::string lpath; // as compared
             std::string lname;
             bool ok = true;
-            for (auto key_name : KeyNames(key)) {
+            // Many writes into one key in a row (a load, a job's values) find it once.
+            FoldPath(key, path_buf_);
+            const bool known =
+                inside && key_cache_ && key_cache_->root == root && key_cache_->lpath == path_buf_;
+            if (known)
+                id = key_cache_->id;
+            for (auto key_name : known ? std::vector<std::string_view>() : KeyNames(key)) {
                 std::string wanted =
                     path.empty() ? std::string(key_name) : path + '\\' + std::string(key_name);
                 FoldName(key_name, lname);
@@ -617,6 +783,7 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                     continue;
                 }
                 if (rc != SQLITE_DONE) {
+                    failure = sqlite3_extended_errcode(db_);
                     ok = false;
                     break;
                 }
@@ -627,12 +794,15 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                 BindText(*insert, 4, wanted);
                 BindText(*insert, 5, key_name);
                 if (sqlite3_step(*insert) != SQLITE_DONE) {
+                    failure = sqlite3_extended_errcode(db_);
                     ok = false;
                     break;
                 }
                 id = sqlite3_last_insert_rowid(db_);
                 path = std::move(wanted);
             }
+            if (ok && inside && !known)
+                key_cache_ = KeyCache{root, path_buf_, id};
             if (ok && type >= 0) {
                 FoldName(name, lname);
                 Use write(s.write_value);
@@ -642,9 +812,17 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
                 sqlite3_bind_int(*write, 4, type);
                 BindBlob(*write, 5, data);
                 ok = sqlite3_step(*write) == SQLITE_DONE;
+                if (!ok)
+                    failure = sqlite3_extended_errcode(db_);
             }
             written = ok && step.Finish();
+            if (ok && !written)
+                failure = sqlite3_extended_errcode(db_);
         }
+    }
+    if (!written) {
+        last_failure_ = failure != SQLITE_OK ? failure : SQLITE_ERROR;
+        key_cache_.reset();
     }
     if (!written && inside)
         failed_ = true;
@@ -663,12 +841,16 @@ void SqliteStore::DeleteValue(Root root, std::string_view key, std::string_view 
         return;
     Use stmt(statements_->delete_value);
     BindValueName(*stmt, root, key, name, path_buf_, name_buf_);
-    if (sqlite3_step(*stmt) != SQLITE_DONE && depth_ > 0)
-        failed_ = true;
+    if (sqlite3_step(*stmt) != SQLITE_DONE) {
+        NoteFailure();
+        if (depth_ > 0)
+            failed_ = true;
+    }
 }
 
 void SqliteStore::DeleteKey(Root root, std::string_view key)
 {
+    key_cache_.reset();
     auto& s = *statements_;
     std::string path;
     FoldPath(key, path);
@@ -679,6 +861,7 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
     {
         Step step = Step::For(s, inside);
         if (!step.Ok()) {
+            NoteFailure();
             ok = false;
         } else {
             sqlite3_int64 id = 0;
@@ -708,6 +891,8 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
                 }
             }
             ok = ok && step.Finish();
+            if (!ok)
+                NoteFailure();
         }
     }
     if (!ok && inside)
@@ -762,17 +947,23 @@ std::vector<std::string> SqliteStore::SubkeyNames(Root root, std::string_view ke
 
 void SqliteStore::BeginTransaction()
 {
+    if (depth_ == 0)
+        key_cache_.reset();
     ++depth_;
     if (failed_)
         return;
-    if (!Run(depth_ == 1 ? statements_->begin : statements_->savepoint))
+    if (!Run(depth_ == 1 ? statements_->begin : statements_->savepoint)) {
+        NoteFailure();
         failed_ = true; // nothing written in it may land
+    }
 }
 
 // Outermost, it begins without the write lock: the first read takes the snapshot, and another
 // process may go on writing meanwhile. Inside another level it is one more level like any.
 void SqliteStore::BeginReadTransaction()
 {
+    if (depth_ == 0)
+        key_cache_.reset();
     ++depth_;
     if (failed_)
         return;
@@ -792,6 +983,7 @@ bool SqliteStore::CommitTransactionChecked()
 {
     if (depth_ == 0)
         return false;
+    key_cache_.reset();
     auto& s = *statements_;
     if (depth_ > 1) {
         --depth_;
@@ -801,6 +993,8 @@ bool SqliteStore::CommitTransactionChecked()
     }
     depth_ = 0;
     bool landed = !failed_ && Run(s.commit);
+    if (!landed && !failed_)
+        NoteFailure();
     if (!landed && sqlite3_get_autocommit(db_) == 0)
         Run(s.rollback);
     failed_ = false;
@@ -809,6 +1003,7 @@ bool SqliteStore::CommitTransactionChecked()
 
 void SqliteStore::RollbackTransaction()
 {
+    key_cache_.reset();
     if (depth_ == 0)
         return;
     auto& s = *statements_;

@@ -52,11 +52,28 @@ struct OpenedStore {
 class SqliteStore final : public Store
 {
 public:
+    // How long a connection waits for another's write transaction (the store tool's, or the
+    // program's) before its own write fails. The program's transactions are short; a load by
+    // the tool holds the lock for no more than its writes take.
+    static constexpr int kBusyTimeoutMs = 5000;
+    // The registry's own limits on key paths, which the store keeps to as well: a key name of
+    // at most 255 characters, at most 512 levels of keys below a root.
+    static constexpr std::size_t kMaxKeyNameLength = 255;
+    static constexpr std::size_t kMaxKeyLevels = 512;
+
     // Opens the store file. Only a path where nothing exists yet is created (with its folders,
-    // mode 0700, and the file mode 0600). An existing file that cannot be opened, is not a
-    // database, is not a settings store or fails the integrity check is never written to: the
-    // error says which, and the caller must not start.
+    // mode 0700, and the file mode 0600). An existing file that cannot be opened, cannot be
+    // written (it or its folder is read-only), is not a database, is not a settings store or
+    // fails the integrity check is never written to: the error says which, and the caller must
+    // not start.
     static OpenedStore Open(const std::string& path);
+    // Opens an existing store only to read it: never creates or writes anything, and works
+    // where the file or its folder is read-only. Writes through it fail.
+    static OpenedStore OpenReadOnly(const std::string& path);
+
+    // Why a key path cannot be written, or nullptr when it can: a name longer than the
+    // registry allows, or more levels than it allows.
+    static const char* KeyPathBeyondLimits(std::string_view key);
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
@@ -89,18 +106,30 @@ public:
                        std::string_view data);
     // True when the outermost transaction reached the disk (false: it was rolled back).
     bool CommitTransactionChecked();
+    // Whether the last write that failed met another connection's write transaction for
+    // longer than kBusyTimeoutMs (rather than any other failure).
+    bool LastFailureWasBusy() const;
 
     const std::string& Path() const { return path_; }
 
 private:
     struct Statements;
     SqliteStore(std::string path, sqlite3* db);
+    void NoteFailure();
 
     std::string path_;
     sqlite3* db_;
     std::unique_ptr<Statements> statements_;
     int depth_ = 0;       // open transaction levels
     bool failed_ = false; // a write inside the open transactions failed
+    int last_failure_ = 0;
+    // The key the last write inside the open transactions went to, found or made.
+    struct KeyCache {
+        Root root;
+        std::string lpath;
+        long long id;
+    };
+    std::optional<KeyCache> key_cache_;
     // Lower-cased names of the current lookup, kept so that reads need not allocate.
     std::string path_buf_;
     std::string name_buf_;

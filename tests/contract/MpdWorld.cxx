@@ -1,5 +1,7 @@
-// The contract's world for MPD: a real mpd in a temporary folder, a real settings store beside
-// it, and MpdPlayer reaching it through the store's settings as the program does.
+// The contract's worlds for MPD: a real mpd in a temporary folder, a real settings store beside
+// it, and MpdPlayer reaching it through the store's settings as the program does. "Mpd" plays
+// to MPD's null output, as on a server; "MpdSoundServer" to a sound server of its own, as on a
+// desktop, whose buffer MPD waits for at the end of its queue.
 #include "MpdServer.hxx"
 #include "PlayerContract.hxx"
 
@@ -7,6 +9,8 @@
 #include "player/mpd/MpdPlayer.hxx"
 #include "player/mpd/MpdSettings.hxx"
 #include "store/SqliteStore.hxx"
+
+#include <mpd/client.h>
 
 #include <chrono>
 #include <thread>
@@ -22,22 +26,16 @@ constexpr int kTimeoutSeconds = 1;
 class MpdWorld final : public PlayerWorld
 {
 public:
-    MpdWorld()
+    explicit MpdWorld(testing::MpdServer::Output output) : server_(output)
     {
         opened_ = SqliteStore::Open(server_.Root() + "/store.db");
         if (!opened_)
             return;
         Store& store = *opened_.store;
-        auto set = [&](std::string_view name, const std::string& value) {
-            store.WriteValue(Root::LocalMachine, keys::kPlayer, name, value);
-        };
-        set(keys::player::kFolder, server_.PlayerFolder());
-        set(keys::player::kSocket, server_.Socket());
-        set(keys::player::kMusicdir, server_.MusicFolder());
-        set(keys::player::kProgram, testing::MpdServer::MpdProgram());
-        set(keys::player::kTimeout, std::to_string(kTimeoutSeconds));
+        server_.PointStoreAtIt(store, kTimeoutSeconds);
         // The line input is a long tone outside the music folder: there is no sound card here.
-        set(keys::player::kLinein, server_.MakeTone(server_.Root() + "/line.flac", 30, "", ""));
+        store.WriteValue(Root::LocalMachine, keys::kPlayer, keys::player::kLinein,
+                         server_.MakeTone(server_.Root() + "/line.flac", 30, "", ""));
         player_ = std::make_unique<MpdPlayer>(store, launcher_);
         server_.Start();
     }
@@ -78,19 +76,46 @@ public:
     // One timeout, plus what connecting and the scheduler's own work may add.
     double CallBound() const override { return kTimeoutSeconds + 0.5; }
 
+    bool UserStop() override
+    {
+        return AsAnotherClient([](mpd_connection* c) { return mpd_run_stop(c); });
+    }
+    bool UserShuffle(bool on) override
+    {
+        return AsAnotherClient([on](mpd_connection* c) { return mpd_run_random(c, on); });
+    }
+
 private:
+    template <typename F> bool AsAnotherClient(F&& command)
+    {
+        mpd_connection* c = mpd_connection_new(server_.Socket().c_str(), 0, 5000);
+        const bool done =
+            c != nullptr && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS && command(c);
+        if (c != nullptr)
+            mpd_connection_free(c);
+        return done;
+    }
+
     testing::MpdServer server_;
     OpenedStore opened_;
     PosixLauncher launcher_;
     std::unique_ptr<MpdPlayer> player_;
 };
 
-const RegisterPlayerKind registered{"Mpd", []() -> std::unique_ptr<PlayerWorld> {
-                                        if (testing::MpdServer::MpdProgram().empty() ||
-                                            testing::MpdServer::SoxProgram().empty())
-                                            return nullptr;
-                                        return std::make_unique<MpdWorld>();
-                                    }};
+std::unique_ptr<PlayerWorld> MakeWorld(testing::MpdServer::Output output)
+{
+    if (testing::MpdServer::MpdProgram().empty() || testing::MpdServer::SoxProgram().empty())
+        return nullptr;
+    if (output == testing::MpdServer::Output::SoundServer &&
+        testing::MpdServer::PulseProgram().empty())
+        return nullptr;
+    return std::make_unique<MpdWorld>(output);
+}
+
+const RegisterPlayerKind registered{"Mpd",
+                                    [] { return MakeWorld(testing::MpdServer::Output::Null); }};
+const RegisterPlayerKind registered_sound{
+    "MpdSoundServer", [] { return MakeWorld(testing::MpdServer::Output::SoundServer); }};
 
 } // namespace
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,8 +144,7 @@ TEST_P(PlayerContract, PlaysTheListInOrderAndReportsStatePositionAndLength)
     ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
     EXPECT_TRUE(StartsWith(Title(), "1. " + first.name + " - ")) << Title();
     EXPECT_NEAR(p().LengthSeconds(), 2, 1);
-    world_->Advance(0.8);
-    EXPECT_GE(p().PositionMs(), 300);
+    EXPECT_TRUE(world_->WaitUntil([&] { return p().PositionMs() >= 300; }, 1.5));
     EXPECT_LE(p().PositionMs(), 2000);
 
     // When an entry ends the next one plays, and the end of the list stops the player.
@@ -151,7 +152,8 @@ TEST_P(PlayerContract, PlaysTheListInOrderAndReportsStatePositionAndLength)
         << Title();
     EXPECT_EQ(p().PlayState(), 1);
     EXPECT_EQ(p().PlaylistLength(), 2);
-    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 0; }, 4));
+    // The last entry plays to its end, through whatever the sound output still holds of it.
+    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 0; }, 7));
     EXPECT_EQ(p().PlaylistLength(), 2);
 }
 
@@ -217,7 +219,8 @@ TEST_P(PlayerContract, ClearingWhilePlayingKeepsTheSongOnAirAndAnAddedEntryFollo
     EXPECT_TRUE(StartsWith(Title(), "1. " + next.name + " - ")) << Title();
     EXPECT_EQ(p().PlayState(), 1);
     EXPECT_EQ(p().PlaylistLength(), 1);
-    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 0; }, 4)) << Title();
+    // Through what the sound output still holds of it.
+    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 0; }, 7)) << Title();
     EXPECT_FALSE(TitleShows(other.name)) << Title();
 }
 
@@ -539,6 +542,111 @@ TEST_P(PlayerContract, APassAnswersFromWhatItReadAndACommandReadsAnew)
     p().StartPlay();
     p().EndPass();
     EXPECT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
+}
+
+// A cued job or an insert clears the list and adds what comes next while the song on air is in
+// its last second, up to its very end, when a player may be busy ending it (MPD waits there for
+// its sound output to play out what it holds). Neither the looks at the position that the cue
+// waits make nor the clear and add wait, and the entry added follows the song on air.
+TEST_P(PlayerContract, AClearAndAddInTheLastSecondOfTheSongOnAirReachThePlayerAtOnce)
+{
+    static constexpr struct {
+        long before_end_ms; // when the clear comes
+        bool always_seen;   // every player shows that position while the song is on air
+    } kMoments[] = {{900, true}, {300, true}, {0, false}};
+    constexpr double kReach = 0.1;
+    // A look at the position: room for a busy machine, far below any wait for an output.
+    constexpr double kLook = 0.25;
+    auto on_air = MakeTrack("onair.flac", 3, "On Air", "Song");
+    auto next = MakeTrack("next.flac", 2, "Next", "Song");
+    for (const auto& moment : kMoments) {
+        SCOPED_TRACE("cleared " + std::to_string(moment.before_end_ms) + " ms before the end");
+        // The moment is caught by looking at the position; when the song is over before a look
+        // sees it, the song is played again from the start.
+        bool caught = false;
+        const int attempts = moment.always_seen ? 3 : 1;
+        for (int attempt = 0; attempt < attempts && !caught; ++attempt) {
+            p().StopPlay();
+            p().ClearPlaylist();
+            p().AddFile(on_air.path);
+            p().StartPlay();
+            ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
+            const long end_ms = p().LengthSeconds() * 1000;
+            double slowest = 0;
+            bool over = false;
+            ASSERT_TRUE(world_->WaitUntil(
+                [&] {
+                    const auto start = Clock::now();
+                    const long position = p().PositionMs();
+                    over = p().PlayState() != 1 || !TitleShows(on_air.name);
+                    slowest = std::max(slowest, SecondsSince(start));
+                    return over || position >= end_ms - moment.before_end_ms;
+                },
+                5));
+            EXPECT_LE(slowest, kLook) << "a look at the position waited";
+            if (over)
+                continue;
+            caught = true;
+            const auto start = Clock::now();
+            p().ClearPlaylist();
+            p().AddFile(next.path);
+            EXPECT_LE(SecondsSince(start), kReach) << "the clear and add waited";
+            EXPECT_EQ(p().PlaylistLength(), 1);
+            EXPECT_TRUE(world_->WaitUntil([&] { return TitleShows(next.name); }, 3)) << Title();
+            EXPECT_TRUE(StartsWith(Title(), "1. " + next.name + " - ")) << Title();
+            EXPECT_EQ(p().PlayState(), 1);
+            EXPECT_EQ(p().PlaylistLength(), 1);
+        }
+        if (moment.always_seen) {
+            EXPECT_TRUE(caught) << "the song ended before the moment could be caught";
+        }
+    }
+}
+
+// What happens at the player without the program (a hand on its buttons, another program, a
+// crash) is seen by the next pass of the tick: the monitor, the watchdogs and the cue waits
+// never work from what the player was.
+TEST_P(PlayerContract, AChangeAtThePlayerIsSeenByTheNextPass)
+{
+    constexpr double kTick = 0.1;
+    auto track = MakeTrack("song.flac", 6, "Artist", "Title");
+    p().AddFile(track.path);
+    p().StartPlay();
+    ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
+    auto pass = [&](const std::function<void()>& look) {
+        p().BeginPass();
+        look();
+        p().EndPass();
+    };
+    long before = -1;
+    for (int i = 0; i < 3; ++i) {
+        pass([&] {
+            EXPECT_EQ(p().PlayState(), 1);
+            EXPECT_GE(p().PositionMs(), before);
+            before = p().PositionMs();
+        });
+        world_->Advance(kTick);
+    }
+    if (world_->UserShuffle(true)) {
+        world_->Advance(kTick);
+        pass([&] { EXPECT_EQ(p().ShuffleState(), 1); });
+    }
+    if (world_->UserStop()) {
+        world_->Advance(kTick);
+        pass([&] {
+            EXPECT_EQ(p().PlayState(), 0);
+            EXPECT_EQ(p().PositionMs(), 0);
+            EXPECT_EQ(p().PlaylistLength(), 1);
+        });
+    }
+    // Gone: the very next pass reads it so, never as it was.
+    world_->Kill();
+    pass([&] {
+        EXPECT_FALSE(p().PlayerRunning());
+        EXPECT_FALSE(p().PlayerWindowTitle().has_value());
+        EXPECT_EQ(p().PlayState(), 0);
+        EXPECT_EQ(p().PlaylistLength(), -1);
+    });
 }
 
 std::string KindName(const ::testing::TestParamInfo<PlayerKind>& info)

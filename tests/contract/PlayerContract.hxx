@@ -39,6 +39,11 @@ public:
 
     // The longest any one call may take while the player does not answer, in seconds.
     virtual double CallBound() const = 0;
+
+    // A hand at the player (or another program driving it) stops it / switches its shuffle.
+    // False when this world cannot.
+    virtual bool UserStop() { return false; }
+    virtual bool UserShuffle(bool /*on*/) { return false; }
 };
 
 struct PlayerKind {

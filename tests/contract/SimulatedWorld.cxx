@@ -84,6 +84,17 @@ public:
 
     double CallBound() const override { return 0.05; }
 
+    bool UserStop() override
+    {
+        player_.UserStop();
+        return true;
+    }
+    bool UserShuffle(bool on) override
+    {
+        player_.UserShuffle(on);
+        return true;
+    }
+
 private:
     std::string PlayerFolderText() const { return (root_ / "player").string() + "/"; }
 

@@ -54,10 +54,7 @@ protected:
             GTEST_SKIP() << "mpd or sox is not installed";
         opened_ = SqliteStore::Open(server_.Root() + "/store.db");
         ASSERT_TRUE(opened_) << opened_.error;
-        Set(keys::player::kFolder, server_.PlayerFolder());
-        Set(keys::player::kSocket, server_.Socket());
-        Set(keys::player::kMusicdir, server_.MusicFolder());
-        Set(keys::player::kTimeout, "1");
+        server_.PointStoreAtIt(store(), 1);
         player_ = std::make_unique<MpdPlayer>(store(), launcher_);
     }
 
@@ -80,6 +77,7 @@ TEST_F(MpdPlayerTest, LaunchWritesAMissingConfigurationStartsMpdAndCloseEndsIt)
     Set(keys::player::kFolder, folder);
     Set(keys::player::kSocket, "");
     Set(keys::player::kProgram, testing::MpdServer::MpdProgram());
+    player_->ReloadSettings();
     MpdSettings settings = MpdSettings::Read(store());
     EXPECT_EQ(settings.socket, folder + "socket");
     ASSERT_TRUE(EnsureMpdConfig(settings));
@@ -139,6 +137,7 @@ TEST_F(MpdPlayerTest, APlayerThatRefusesToTellItsStateReadsAsAFailedConnection)
 TEST_F(MpdPlayerTest, ALaunchWithoutItsProgramFails)
 {
     Set(keys::player::kProgram, server_.Root() + "/no-mpd-here");
+    player_->ReloadSettings();
     EXPECT_FALSE(player_->LaunchPlayer());
 }
 
@@ -201,29 +200,44 @@ protected:
     }
 };
 
-TEST_F(MpdRunningTest, OnePassOfQueriesCostsOneRoundTrip)
+// What MPD tells on its second connection keeps the state fresh: a pass while nothing changes
+// asks MPD nothing, and still sees the position move on.
+TEST_F(MpdRunningTest, APassWhileNothingChangesSendsMpdNothing)
 {
-    const std::string song = server_.MakeTone("song.flac", 3, "Artist", "Title");
+    const std::string song = server_.MakeTone("song.flac", 5, "Artist", "Title");
     ASSERT_TRUE(server_.Update("song.flac"));
     EXPECT_EQ(player_->PlayerWindowTitle(), "MPD"); // no song at all
     player_->AddFile(song);
     player_->StartPlay();
     ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));
-
-    for (int pass = 0; pass < 3; ++pass) {
+    // MPD tells of the start itself (the queue, then the player twice) as it happens; once
+    // the song has played for a moment those notices are in.
+    ASSERT_TRUE(WaitUntil([&] { return player_->PositionMs() >= 300; }, 5));
+    auto pass_costs = [&] {
         const long long before = player_->RoundTrips();
+        player_->BeginPass();
+        player_->EndPass();
+        return player_->RoundTrips() - before;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return pass_costs() == 0; }, 3));
+
+    const long long before = player_->RoundTrips();
+    long last_position = -1;
+    for (int pass = 0; pass < 5; ++pass) {
         player_->BeginPass();
         EXPECT_TRUE(player_->PlayerRunning());
         EXPECT_EQ(player_->PlayerWindowTitle(), "1. Artist - Title - MPD");
         EXPECT_EQ(player_->PlayState(), 1);
-        player_->PositionMs();
-        EXPECT_EQ(player_->LengthSeconds(), 3);
+        const long position = player_->PositionMs();
+        EXPECT_EQ(player_->LengthSeconds(), 5);
         EXPECT_EQ(player_->PlaylistLength(), 1);
-        EXPECT_EQ(player_->PlayState(), 1);
         EXPECT_EQ(player_->ShuffleState(), 0);
         player_->EndPass();
-        EXPECT_EQ(player_->RoundTrips() - before, 1);
+        EXPECT_GT(position, last_position);
+        last_position = position;
+        ASSERT_TRUE(WaitUntil([&] { return player_->PositionMs() > position + 50; }, 2));
     }
+    EXPECT_EQ(player_->RoundTrips() - before, 0);
 }
 
 TEST_F(MpdRunningTest, AFileNewToTheMusicFolderIsScannedWhenAdded)

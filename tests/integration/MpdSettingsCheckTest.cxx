@@ -81,9 +81,12 @@ protected:
                 ::kill(pid, SIGKILL);
     }
 
+    // A player setting, as the configuration's Save leaves it: the player reads it again.
     void Set(std::string_view name, const std::string& value)
     {
         opened_.store->WriteValue(Root::LocalMachine, keys::kPlayer, name, value);
+        if (player_)
+            player_->ReloadSettings();
     }
     std::string Conf() const { return testing::ReadAll(folder_ + "mpd.conf"); }
     void WriteConf(const std::string& text) const { std::ofstream(folder_ + "mpd.conf") << text; }
@@ -167,6 +170,7 @@ TEST_F(MpdSettingsCheckTest, AnMpdSomeoneElseStartedIsLeftRunning)
 
     EXPECT_EQ(Prepare(), PlayerSetupResult::Ready);
 
+    ASSERT_GE(lines_.lines.size(), 6u);
     EXPECT_EQ(lines_.lines[1], "Found bad settings !");
     EXPECT_FALSE(testing::ProcessGone(server_.Pid()));
     EXPECT_TRUE(player_->PlayerRunning());

@@ -1,17 +1,21 @@
 #include "store/SqliteStore.hxx"
 #include "store/StoreLocation.hxx"
+#include "support/Unprivileged.hxx"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace tessaril
@@ -570,17 +574,136 @@ TEST_F(StoreTest, AnExistingFileThatIsNoGoodStoreIsRefusedAndLeftAlone)
     }
 }
 
-TEST_F(StoreTest, AStoreThatCannotBeWrittenIsRefused)
+// A store that is only read-only, its file or its folder (which its journal lives in), is no
+// damaged store: the program is told it cannot write it, and it can still be read.
+TEST_F(StoreTest, AReadOnlyStoreIsReportedSoAndCanStillBeRead)
 {
     {
-        OpenStore();
+        auto store = OpenStore();
+        ASSERT_TRUE(store);
+        store->WriteValue(LM, kTop, "logevents", "no");
     }
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write to any file";
-    ::chmod(path_.c_str(), 0400);
-    auto opened = SqliteStore::Open(path_);
+    static constexpr struct {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+    } cases[] = {
+        {"the file", fs::perms::all, fs::perms(0444)},
+        {"its folder", fs::perms(0555), fs::perms(0666)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / c.what;
+        fs::create_directory(folder);
+        const fs::path path = folder / "store.db";
+        fs::copy_file(path_, path);
+        const std::string bytes = FileBytes(path);
+        fs::permissions(dir_, fs::perms(0755));
+        fs::permissions(path, c.file);
+        fs::permissions(folder, c.folder);
+        // 1: not refused; 2: refused as something else; 3: cannot be read; 4: reads wrong.
+        const int status = testing::RunUnprivileged([&] {
+            auto opened = SqliteStore::Open(path.string());
+            if (opened)
+                return 1;
+            if (opened.error.find("read-only") == std::string::npos ||
+                opened.error.find("damaged") != std::string::npos)
+                return 2;
+            auto reading = SqliteStore::OpenReadOnly(path.string());
+            if (!reading)
+                return 3;
+            return reading.store->ReadValue(LM, kTop, "logevents", "yes") == "no" ? 0 : 4;
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::permissions(path, fs::perms(0600));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(FileBytes(path), bytes);
+        // A reader may leave SQLite's empty journal beside the file, never anything in it.
+        EXPECT_EQ(FileBytes(path.string() + "-wal"), "");
+    }
+}
+
+TEST_F(StoreTest, OpeningAStoreOnlyToReadItCreatesNothing)
+{
+    auto opened = SqliteStore::OpenReadOnly(path_);
     EXPECT_FALSE(opened);
     EXPECT_NE(opened.error.find(path_), std::string::npos) << opened.error;
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+// The store tool and the program write one file. A write that meets the other's transaction
+// waits for it to end, well beyond the second an old version waited, instead of being lost.
+TEST_F(StoreTest, AWriteWaitsForAnotherConnectionsTransaction)
+{
+    auto program = OpenStore();
+    auto other = OpenStore();
+    ASSERT_TRUE(program && other);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    std::thread writer([&] {
+        other->BeginTransaction();
+        other->WriteValue(LM, kTop, "from the other", "1");
+        {
+            std::lock_guard lock(mutex);
+            holding = true;
+        }
+        changed.notify_all();
+        // A long load by the tool: longer than the old bound of one second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        other->CommitTransaction();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    program->WriteValue(LM, kTop, "from the program", "2");
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    writer.join();
+    EXPECT_EQ(program->ReadValue(LM, kTop, "from the program", ""), "2");
+    EXPECT_EQ(program->ReadValue(LM, kTop, "from the other", ""), "1");
+    EXPECT_GE(waited, 1.0); // it did meet the other's transaction
+    EXPECT_FALSE(program->LastFailureWasBusy());
+}
+
+// The registry keeps key names to 255 characters and keys to 512 levels; a path beyond either
+// is refused at once, however long it is, and nothing of it is made.
+TEST_F(StoreTest, KeyPathsBeyondTheRegistrysLimitsAreRefusedAtOnce)
+{
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    auto repeat = [](const std::string& part, std::size_t times, const std::string& between) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i)
+            out += (i > 0 ? between : "") + part;
+        return out;
+    };
+    const std::string e_acute = "\xC3\xA9";      // one character in two bytes
+    const std::string note = "\xF0\x9F\x8E\xB5"; // two of the registry's characters
+    const struct {
+        const char* what;
+        std::string key;
+        bool written;
+    } cases[] = {
+        {"a name of 255 characters", "A\\" + std::string(255, 'n'), true},
+        {"a name of 256 characters", "A\\" + std::string(256, 'n'), false},
+        {"255 two-byte characters", "A\\" + repeat(e_acute, 255, ""), true},
+        {"128 characters outside the BMP", "A\\" + repeat(note, 128, ""), false},
+        {"512 levels", repeat("k", 512, "\\"), true},
+        {"513 levels", repeat("r", 513, "\\"), false},
+        {"a million levels", repeat("r", 1'000'000, "\\"), false},
+        {"a name of ten million characters", std::string(10'000'000, 'n'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SqliteStore::KeyPathBeyondLimits(c.key) == nullptr, c.written);
+        EXPECT_EQ(store->WriteRawValue(LM, c.key, "v", kTextValue, "x"), c.written);
+        EXPECT_EQ(store->KeyExists(LM, c.key), c.written);
+    }
+    // Nothing of a refused path was made.
+    EXPECT_FALSE(store->KeyExists(LM, "r"));
 }
 
 TEST_F(StoreTest, AFolderInPlaceOfTheStoreIsRefused)

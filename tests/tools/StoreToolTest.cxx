@@ -1,6 +1,7 @@
 #include "StoreTool.hxx"
 
 #include "store/SqliteStore.hxx"
+#include "support/Unprivileged.hxx"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tessaril
 {
@@ -124,11 +126,162 @@ TEST_F(StoreToolTest, GetReadsAsTheProgramReads)
     EXPECT_EQ(empty.out, "\n");
 }
 
-TEST_F(StoreToolTest, ReadingAStoreThatIsNotThereCreatesNothing)
+TEST_F(StoreToolTest, ReadingOrDeletingInAStoreThatIsNotThereCreatesNothing)
 {
     EXPECT_EQ(Tool({"get", "K", "v"}).status, 1);
     EXPECT_EQ(Tool({"list", "K"}).status, 1);
     EXPECT_EQ(Tool({"dump"}).out, "Tessaril store dump 1\n");
+    auto value = Tool({"delete", "K", "v"});
+    EXPECT_EQ(value.status, 1);
+    EXPECT_EQ(value.err, "tessaril-store: no such value\n");
+    auto key = Tool({"delete", "K"});
+    EXPECT_EQ(key.status, 1);
+    EXPECT_EQ(key.err, "tessaril-store: no such key\n");
+    EXPECT_FALSE(fs::exists(db_));
+    EXPECT_FALSE(fs::exists(dir_ / "store.db-wal"));
+}
+
+// A store that can be read but not written (its file, or its folder, read-only to the user)
+// is read as any other, and a change to it is refused as a change to a read-only store.
+TEST_F(StoreToolTest, AReadOnlyStoreIsReadAndReportedAsReadOnly)
+{
+    ASSERT_EQ(Tool({"set", "SOFTWARE\\Mirelda\\Tessaril", "logevents", "no"}).status, 0);
+    const std::string dumped = Tool({"dump"}).out;
+    static constexpr struct {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+    } cases[] = {
+        {"file", fs::perms::all, fs::perms(0444)},
+        {"folder", fs::perms(0555), fs::perms(0666)},
+    };
+    fs::permissions(dir_, fs::perms(0755));
+    const fs::path results = dir_ / "results";
+    fs::create_directory(results);
+    fs::permissions(results, fs::perms::all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("read-only ") + c.what);
+        const fs::path folder = dir_ / c.what;
+        fs::create_directory(folder);
+        const std::string db = (folder / "store.db").string();
+        fs::copy_file(db_, db);
+        const std::string bytes = FileBytes(db);
+        fs::permissions(db, c.file);
+        fs::permissions(folder, c.folder);
+        static const std::vector<std::vector<std::string>> commands = {
+            {"get", "SOFTWARE\\Mirelda\\Tessaril", "logevents"},
+            {"list", "SOFTWARE\\Mirelda\\Tessaril"},
+            {"dump"},
+            {"set", "SOFTWARE\\Mirelda\\Tessaril", "logevents", "yes"},
+            {"delete", "SOFTWARE\\Mirelda\\Tessaril", "logevents"},
+        };
+        // Each command's status, output and errors, as the user saw them.
+        const int ran = testing::RunUnprivileged([&] {
+            for (std::size_t i = 0; i < commands.size(); ++i) {
+                auto args = commands[i];
+                args.insert(args.begin(), {"--db", db});
+                std::ostringstream out, err;
+                const int status = RunStoreTool(args, out, err);
+                WriteBytes(results / std::to_string(i),
+                           std::to_string(status) + "\n" + out.str() + "\x1f" + err.str());
+            }
+            return 0;
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::permissions(db, fs::perms(0600));
+        ASSERT_EQ(ran, 0);
+        auto result = [&](std::size_t i) {
+            const std::string text = FileBytes(results / std::to_string(i));
+            const auto line = text.find('\n');
+            const auto cut = text.find('\x1f');
+            return Result{std::atoi(text.c_str()), text.substr(line + 1, cut - line - 1),
+                          text.substr(cut + 1)};
+        };
+        EXPECT_EQ(result(0).status, 0) << result(0).err;
+        EXPECT_EQ(result(0).out, "no\n");
+        EXPECT_EQ(result(1).out, "\"logevents\"=\"no\"\n") << result(1).err;
+        EXPECT_EQ(result(2).out, dumped) << result(2).err;
+        for (std::size_t change : {3u, 4u}) {
+            EXPECT_EQ(result(change).status, 1);
+            EXPECT_NE(result(change).err.find("cannot be written to (it is read-only)"),
+                      std::string::npos)
+                << result(change).err;
+        }
+        EXPECT_EQ(FileBytes(db), bytes);
+    }
+}
+
+// The program and the tool share one file. A change by the tool that meets the program's
+// write waits for it; one that still cannot be made says why.
+TEST_F(StoreToolTest, AChangeWaitsForAnotherWriterAndSaysWhenTheStoreStaysBusy)
+{
+    ASSERT_EQ(Tool({"set", "K", "v", "before"}).status, 0);
+    auto other = SqliteStore::Open(db_);
+    ASSERT_TRUE(other) << other.error;
+    struct {
+        const char* what;
+        bool released; // the other writer ends its transaction while the tool waits
+    } const cases[] = {{"a writer that finishes", true}, {"a writer that does not", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        other.store->BeginTransaction();
+        other.store->WriteValue(LM, "K", "other", c.what);
+        // Longer than the second an old version waited; far shorter than it waits now.
+        std::thread ending;
+        if (c.released)
+            ending = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                other.store->CommitTransaction();
+            });
+        auto result = Tool({"set", "K", "v", c.what});
+        if (c.released) {
+            ending.join();
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(Tool({"get", "K", "v"}).out, std::string(c.what) + "\n");
+        } else {
+            other.store->RollbackTransaction();
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err,
+                      "tessaril-store: the store is busy (another program is writing it)\n");
+            EXPECT_EQ(Tool({"get", "K", "v"}).out, "a writer that finishes\n");
+        }
+    }
+}
+
+// Key paths a registry cannot hold are refused before the store is touched, however long.
+TEST_F(StoreToolTest, KeyPathsBeyondTheRegistrysLimitsAreRefusedAtOnce)
+{
+    std::string deep;
+    for (int i = 0; i < 513; ++i)
+        deep += (i > 0 ? "\\" : "") + std::string("k");
+    std::string huge;
+    for (int i = 0; i < 200'000; ++i)
+        huge += (i > 0 ? "\\" : "") + std::string("k");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"a long name", {"set", "K\\" + std::string(256, 'n'), "v", "x"}, "255 characters"},
+        {"513 levels", {"set", deep, "v", "x"}, "512 levels"},
+        {"200000 levels", {"set", huge, "v", "x"}, "512 levels"},
+        {"deleting under a long name", {"delete", "K\\" + std::string(300, 'n')}, "255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = Tool(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(db_));
+
+    for (const std::string& key : {deep, huge, "K\\" + std::string(256, 'n')}) {
+        WriteBytes(dir_ / "dump.txt",
+                   "Tessaril store dump 1\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"v\"=\"x\"\n");
+        auto result = Tool({"load", (dir_ / "dump.txt").string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("line 2"), std::string::npos) << result.err.substr(0, 200);
+    }
     EXPECT_FALSE(fs::exists(db_));
 }
 

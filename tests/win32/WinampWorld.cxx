@@ -99,6 +99,15 @@ public:
     // a slow machine.
     double CallBound() const override { return kBoundMs / 1000.0 + 0.3; }
 
+    // The stop button, as the player's own window takes it.
+    bool UserStop() override
+    {
+        HWND window = ::FindWindowW(L"Winamp v1.x", nullptr);
+        DWORD_PTR result = 0;
+        return window != nullptr &&
+               ::SendMessageTimeoutW(window, WM_COMMAND, 40047, 0, SMTO_NORMAL, 2000, &result) != 0;
+    }
+
 private:
     TempFolder temp_;
     std::string player_folder_;

@@ -33,6 +33,22 @@ struct BadInput {
     std::string message;
 };
 
+constexpr const char* kBusy = "the store is busy (another program is writing it)";
+
+// What the tool says when a change did not land: the store was busy the whole while, or it
+// says what did not work.
+std::string Refused(const SqliteStore& store, const char* otherwise)
+{
+    return store.LastFailureWasBusy() ? kBusy : otherwise;
+}
+
+// A key path a registry could not hold is refused at once, before the store is touched.
+void CheckKeyPath(std::string_view path)
+{
+    if (const char* why = SqliteStore::KeyPathBeyondLimits(path))
+        throw BadInput{why};
+}
+
 const char* RootName(Root root)
 {
     return root == Root::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CLASSES_ROOT";
@@ -278,7 +294,11 @@ DumpKey ParseKeyLine(std::string_view inner)
         if (name.find('\\') != std::string::npos)
             throw BadInput{"a key name holds a backslash"};
         CheckName(name, "a key name");
+        CheckKeyPath(name);
         names.push_back(std::move(name));
+        // The root's name comes first; a path deeper than a registry holds goes no further.
+        if (names.size() > SqliteStore::kMaxKeyLevels + 1)
+            throw BadInput{"the key path has more than 512 levels"};
         if (cut == std::string_view::npos)
             break;
         start = cut + 1;
@@ -289,8 +309,11 @@ DumpKey ParseKeyLine(std::string_view inner)
         key.root = Root::ClassesRoot;
     else
         throw BadInput{"unknown root " + names.front()};
-    for (std::size_t i = 1; i < names.size(); ++i)
-        key.path = JoinKey(key.path, names[i]);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (i > 1)
+            key.path += '\\';
+        key.path += names[i];
+    }
     return key;
 }
 
@@ -462,7 +485,7 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
         if (args.size() > most)
             throw BadInput{command + ": too many arguments"};
     };
-    bool reads_only = command == "get" || command == "list" || command == "dump";
+    const bool reads_only = command == "get" || command == "list" || command == "dump";
     std::vector<DumpKey> loaded;
     if (command == "get")
         want(2, 2);
@@ -484,11 +507,14 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
         if (args.size() > 1)
             CheckName(args[1], "the value name");
     }
+    if (command == "set" || command == "delete")
+        CheckKeyPath(ParseKeyArg(args[0]).path);
 
-    // Reading a store that is not there finds nothing; it is not created for that.
+    // A store that is not there holds nothing: reading or deleting in it creates none. Reading
+    // needs no more than reading, so a read-only store (its file or its folder) can be read.
     std::unique_ptr<SqliteStore> store;
-    if (!reads_only || FileThere(db)) {
-        auto opened = SqliteStore::Open(db);
+    if ((!reads_only && command != "delete") || FileThere(db)) {
+        auto opened = reads_only ? SqliteStore::OpenReadOnly(db) : SqliteStore::Open(db);
         if (!opened) {
             err << "tessaril-store: " << OneLine(opened.error) << '\n';
             return kNothing;
@@ -507,7 +533,7 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
     if (command == "set") {
         KeyArg key = ParseKeyArg(args[0]);
         if (!store->WriteRawValue(key.root, key.path, args[1], kTextValue, args[2])) {
-            err << "tessaril-store: the value could not be written\n";
+            err << "tessaril-store: " << Refused(*store, "the value could not be written") << '\n';
             return kNothing;
         }
         return kDone;
@@ -515,16 +541,19 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
     if (command == "delete") {
         KeyArg key = ParseKeyArg(args[0]);
         if (args.size() == 2) {
-            if (!store->ReadRawValue(key.root, key.path, args[1])) {
+            if (!store || !store->ReadRawValue(key.root, key.path, args[1])) {
                 err << "tessaril-store: no such value\n";
                 return kNothing;
             }
             store->DeleteValue(key.root, key.path, args[1]);
-            return store->ReadRawValue(key.root, key.path, args[1]) ? kNothing : kDone;
+            if (!store->ReadRawValue(key.root, key.path, args[1]))
+                return kDone;
+            err << "tessaril-store: " << Refused(*store, "the value could not be deleted") << '\n';
+            return kNothing;
         }
         if (key.path.find_first_not_of('\\') == std::string::npos)
             throw BadInput{"delete: a root cannot be deleted"};
-        if (!store->KeyExists(key.root, key.path)) {
+        if (!store || !store->KeyExists(key.root, key.path)) {
             err << "tessaril-store: no such key\n";
             return kNothing;
         }
@@ -533,7 +562,10 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
             return kNothing;
         }
         store->DeleteKey(key.root, key.path);
-        return store->KeyExists(key.root, key.path) ? kNothing : kDone;
+        if (!store->KeyExists(key.root, key.path))
+            return kDone;
+        err << "tessaril-store: " << Refused(*store, "the key could not be deleted") << '\n';
+        return kNothing;
     }
     if (command == "list") {
         if (args.empty()) {
@@ -569,11 +601,13 @@ int Run(const std::vector<std::string>& all, std::ostream& out, std::ostream& er
     }
     if (!ok) {
         store->RollbackTransaction();
-        err << "tessaril-store: the dump could not be loaded; the store is unchanged\n";
+        err << "tessaril-store: " << Refused(*store, "the dump could not be loaded")
+            << "; the store is unchanged\n";
         return kNothing;
     }
     if (!store->CommitTransactionChecked()) {
-        err << "tessaril-store: the dump could not be saved; the store is unchanged\n";
+        err << "tessaril-store: " << Refused(*store, "the dump could not be saved")
+            << "; the store is unchanged\n";
         return kNothing;
     }
     return kDone;

@@ -9,10 +9,15 @@
 //   tessaril-store [--db PATH] load FILE        (FILE "-" reads standard input)
 //
 // KEY is a full key path, in the local-machine root unless its first name is HKEY_CLASSES_ROOT
-// or HKCR (HKEY_LOCAL_MACHINE and HKLM name the local-machine root). NAME "" is the key's
-// default value. Exit status: 0 done; 1 nothing there (a missing value, key) or the store
-// refused the change; 2 bad input (unknown command, missing argument, unreadable dump), after
-// which nothing has changed.
+// or HKCR (HKEY_LOCAL_MACHINE and HKLM name the local-machine root); like a registry's, its
+// names are at most 255 characters and it has at most 512 levels. NAME "" is the key's default
+// value. Exit status: 0 done; 1 nothing there (a missing value, key) or the store refused the
+// change; 2 bad input (unknown command, missing argument, unreadable dump, a key path beyond
+// those limits), after which nothing has changed.
+//
+// get, list and dump only read: they create no store, and read one whose file or folder is
+// read-only. delete creates no store either. A change that meets another program's write (the
+// running program's) waits for it some seconds; a store that stays busy is said to be busy.
 //
 // The dump is line-based text, written and read back exactly:
 //   Tessaril store dump 1

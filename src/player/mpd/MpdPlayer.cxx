@@ -4,15 +4,16 @@
 #include "base/TextFile.hxx"
 #include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdConfig.hxx"
-#include "player/mpd/MpdSettings.hxx"
-#include "store/PlayerFolder.hxx"
+#include "player/mpd/MpdEndOfList.hxx"
 
 #include <mpd/client.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <poll.h>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tessaril
@@ -20,6 +21,22 @@ namespace tessaril
 
 namespace
 {
+
+// How long a call that has just begun a connection waits for MPD's greeting: a daemon that
+// runs greets in a moment; one that does not is looked at again by later calls, without
+// waiting.
+constexpr unsigned kGreetingWaitMs = 100;
+// Pieces of silence kept queued behind a song with nothing after it: enough to outlast a pass
+// of the slow tick (500 ms) before more are added.
+constexpr int kSilenceAhead = 8;
+// How long before the end of a song the piece goes in behind it: longer than any output's
+// buffer, and than a pass of the slow tick.
+constexpr long kGuardMs = 3000;
+// A song that should have ended this long ago without MPD saying so is asked about.
+constexpr long kLateEndMs = 1500;
+
+constexpr unsigned kIdleEvents =
+    MPD_IDLE_PLAYER | MPD_IDLE_QUEUE | MPD_IDLE_OPTIONS | MPD_IDLE_OUTPUT;
 
 bool IsPlaylistFile(std::string_view path)
 {
@@ -85,14 +102,6 @@ void IgnoreBrokenPipes()
     }
 }
 
-// MPD sends nothing unasked between exchanges, so a kept connection that has something to read
-// has been closed from the other end: the player went away, and may be back already.
-bool HungUp(mpd_connection* c)
-{
-    pollfd watched{mpd_connection_get_fd(c), POLLIN, 0};
-    return ::poll(&watched, 1, 0) != 0;
-}
-
 // Runs body and turns anything it throws into the fallback: no exception leaves an operation.
 template <typename T, typename F> T Guarded(T fallback, F&& body)
 {
@@ -111,130 +120,346 @@ template <typename F> void Guarded(F&& body)
     }
 }
 
+int PlayStateOf(mpd_state state)
+{
+    switch (state) {
+    case MPD_STATE_PLAY:
+        return 1;
+    case MPD_STATE_PAUSE:
+        return 3;
+    case MPD_STATE_STOP:
+        return 0;
+    default:
+        return 2;
+    }
+}
+
+bool OnAir(int state)
+{
+    return state == 1 || state == 3;
+}
+
+// Deletes, in one command list already begun, every position of [0, length) that is not kept:
+// the ranges between the kept ones, from the last backwards so the positions stay true.
+bool SendDeleteAllBut(mpd_connection* c, unsigned length, const std::set<unsigned>& kept)
+{
+    std::vector<std::pair<unsigned, unsigned>> ranges;
+    unsigned start = 0;
+    for (unsigned pos : kept) {
+        if (pos >= length)
+            break;
+        if (pos > start)
+            ranges.emplace_back(start, pos);
+        start = pos + 1;
+    }
+    if (start < length)
+        ranges.emplace_back(start, UINT_MAX);
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+        if (!mpd_send_delete_range(c, it->first, it->second))
+            return false;
+    return true;
+}
+
 } // namespace
 
 MpdPlayer::MpdPlayer(Store& store, Launcher& launcher) : store_(store), launcher_(launcher)
 {
     IgnoreBrokenPipes();
+    ReloadSettings();
 }
 
-MpdPlayer::~MpdPlayer()
-{
-    Drop();
-}
+MpdPlayer::~MpdPlayer() = default;
 
-mpd_connection* MpdPlayer::Connection()
+void MpdPlayer::ReloadSettings()
 {
-    const std::string socket = MpdSocket(store_);
-    const unsigned timeout_ms = static_cast<unsigned>(MpdTimeoutSeconds(store_)) * 1000;
-    if (connection_ && (socket != connection_socket_ || HungUp(connection_)))
-        Drop();
-    if (!connection_) {
-        ++connects_;
-        mpd_connection* c = mpd_connection_new(socket.c_str(), 0, timeout_ms);
-        if (!c)
-            return nullptr;
-        if (mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
-            mpd_connection_free(c);
-            return nullptr;
+    Guarded([&] {
+        settings_ = MpdSettings::Read(store_);
+        const unsigned timeout_ms = static_cast<unsigned>(settings_.timeout_seconds) * 1000;
+        const bool moved =
+            command_.Current() != MpdLink::State::Down && silence_folder_ != SilenceFolder();
+        command_.Configure(settings_.socket, timeout_ms);
+        idle_.Configure(settings_.socket, timeout_ms);
+        if (command_.Current() == MpdLink::State::Down) {
+            daemon_.reset();
+            hung_ = false;
         }
-        connection_ = c;
-        connection_socket_ = socket;
-    }
-    mpd_connection_set_timeout(connection_, timeout_ms);
-    return connection_;
+        if (idle_.Current() != MpdLink::State::Up)
+            idle_armed_ = false;
+        if (moved)
+            last_song_.reset();
+        silence_folder_ = SilenceFolder();
+        silence_refused_ = false;
+        silence_written_.clear();
+        Stale();
+    });
 }
 
-void MpdPlayer::Drop()
+// ---------------------------------------------------------------------------------------------
+// Keeping in touch
+
+bool MpdPlayer::Usable() const
 {
-    if (connection_) {
-        mpd_connection_free(connection_);
-        connection_ = nullptr;
+    return !hung_ && command_.Current() == MpdLink::State::Up;
+}
+
+void MpdPlayer::DropCommand(bool soon)
+{
+    command_.Drop(soon);
+    Stale();
+}
+
+void MpdPlayer::WatchProcess()
+{
+    if (!daemon_)
+        return;
+    switch (StateOf(*daemon_)) {
+    case ProcessState::Stopped:
+        hung_ = true;
+        return;
+    case ProcessState::Gone:
+        // Its connections are closed too; they are seen so at once rather than at a timeout.
+        daemon_.reset();
+        hung_ = false;
+        command_.Drop(true);
+        idle_.Drop(true);
+        idle_armed_ = false;
+        Stale();
+        return;
+    case ProcessState::Running:
+        if (hung_) {
+            hung_ = false;
+            Stale();
+        }
+        return;
     }
-    Forget();
+}
+
+void MpdPlayer::ArmIdle()
+{
+    if (idle_armed_)
+        return;
+    mpd_connection* c = idle_.Get();
+    if (c == nullptr)
+        return;
+    if (mpd_send_idle_mask(c, static_cast<mpd_idle>(kIdleEvents))) {
+        idle_armed_ = true;
+    } else {
+        idle_.Drop(true);
+    }
+}
+
+void MpdPlayer::TakeIdle()
+{
+    if (!idle_armed_) {
+        ArmIdle();
+        return;
+    }
+    while (mpd_connection* c = idle_.Get()) {
+        if (!idle_.Readable())
+            return;
+        // There is something to read, so this does not wait.
+        const unsigned events = mpd_recv_idle(c, false);
+        idle_armed_ = false;
+        if (events == 0 || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
+            // Closed from the other end: MPD has ended, or will be gone in a moment.
+            idle_.Drop(true);
+            if (command_.Current() == MpdLink::State::Up && command_.Readable())
+                DropCommand(true);
+            Stale();
+            return;
+        }
+        if ((events & MPD_IDLE_OUTPUT) != 0)
+            outputs_known_ = false;
+        Stale();
+        ArmIdle();
+    }
+}
+
+void MpdPlayer::Service()
+{
+    WatchProcess();
+    if (hung_)
+        return; // a stopped daemon takes no connection and answers nothing: no need to try
+    if (command_.Current() == MpdLink::State::Up && command_.Readable())
+        DropCommand(true); // MPD sends nothing unasked: it closed the connection
+    if (command_.Current() != MpdLink::State::Up) {
+        command_.Advance(kGreetingWaitMs);
+        if (command_.Current() == MpdLink::State::Up) {
+            const auto& peer = command_.Peer();
+            if (peer && CommandName(peer->pid).rfind("mpd", 0) == 0)
+                daemon_ = peer;
+            outputs_known_ = false;
+            Stale();
+        }
+    }
+    if (command_.Current() != MpdLink::State::Up)
+        return;
+    if (idle_.Current() != MpdLink::State::Up) {
+        idle_armed_ = false;
+        idle_.Advance(kGreetingWaitMs);
+    }
+    TakeIdle();
+    if (!idle_armed_)
+        Stale(); // nobody would tell us what changes: ask each time
+    if (!stale_ && status_.state == 1 && status_.duration_ms > 0) {
+        const long long played = status_.elapsed_ms + MsSince(status_.read_at);
+        // Past its end with no word from MPD: asked, rather than believed still to play.
+        if (played >= static_cast<long long>(status_.duration_ms) + kLateEndMs)
+            Stale();
+        // Its last seconds begin: silence goes in behind it now, while that is harmless.
+        if (UseSilence() && !IsSilence(status_) && NextIsListEntry(status_) &&
+            played >= static_cast<long long>(status_.duration_ms) - kGuardMs)
+            Stale();
+    }
+
+    if (stale_) {
+        if (Fetch())
+            Reconcile();
+    } else if (tail_since_ &&
+               Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+        StopHere();
+    }
 }
 
 bool MpdPlayer::Settle(bool ok)
 {
-    if (!connection_)
+    mpd_connection* c = command_.Get();
+    if (c == nullptr)
         return false;
-    if (ok && mpd_connection_get_error(connection_) == MPD_ERROR_SUCCESS)
+    if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS)
         return true;
     // A refusal (no such song, bad argument) leaves the connection usable; a timeout or a
     // broken socket does not, and a half-read reply must never be taken for the next answer.
-    if (mpd_connection_get_error(connection_) == MPD_ERROR_SERVER &&
-        mpd_connection_clear_error(connection_))
+    if (mpd_connection_get_error(c) == MPD_ERROR_SERVER && mpd_connection_clear_error(c))
         return false;
-    Drop();
+    DropCommand(false);
     return false;
 }
 
-MpdPlayer::Snapshot MpdPlayer::Fetch()
+void MpdPlayer::ReadOutputs()
 {
-    Snapshot s;
-    mpd_connection* c = Connection();
-    if (!c)
-        return s;
+    mpd_connection* c = command_.Get();
+    if (c == nullptr)
+        return;
     ++round_trips_;
-    bool sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c) &&
-                mpd_command_list_end(c);
+    bool holds = false;
+    bool ok = mpd_send_outputs(c);
+    while (mpd_output* output = ok ? mpd_recv_output(c) : nullptr) {
+        const char* plugin = mpd_output_get_plugin(output);
+        if (mpd_output_get_enabled(output) && (plugin == nullptr || OutputHoldsAudio(plugin)))
+            holds = true;
+        mpd_output_free(output);
+    }
+    ok = ok && mpd_response_finish(c);
+    // A refusal (a password we lack) is an answer too: with nothing known, nothing is done.
+    if (Settle(ok) || command_.Get() != nullptr) {
+        outputs_hold_audio_ = ok && holds;
+        outputs_known_ = true;
+    }
+}
+
+bool MpdPlayer::Fetch()
+{
+    // Notices of our own last change are taken first, so they do not ask again after this.
+    TakeIdle();
+    if (!outputs_known_)
+        ReadOutputs();
+    mpd_connection* c = command_.Get();
+    if (c == nullptr || hung_) {
+        status_ = missing_;
+        return false;
+    }
+    Status s;
+    s.read_at = Clock::now();
+    ++round_trips_;
+    const bool find_silence = outputs_hold_audio_ && !silence_refused_;
+    bool sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c);
+    if (sent && find_silence)
+        sent = mpd_send_command(c, "playlistsearch", "file", silence_folder_.c_str(), nullptr);
+    sent = sent && mpd_command_list_end(c);
     if (!sent) {
         Settle(false);
-        return s;
+        status_ = missing_;
+        return false;
     }
     mpd_status* status = mpd_recv_status(c);
-    if (!status) {
+    if (status == nullptr) {
         // Still connected after the failure: MPD is there but refused the status request.
         Settle(false);
-        if (connection_) {
-            s.answered = true;
-            s.query_failed = true;
+        status_ = missing_;
+        if (command_.Get() != nullptr) {
+            status_.answered = true;
+            status_.query_failed = true;
+            stale_ = false;
+            return true;
         }
-        return s;
+        return false;
     }
     s.answered = true;
-    switch (mpd_status_get_state(status)) {
-    case MPD_STATE_PLAY:
-        s.state = 1;
-        break;
-    case MPD_STATE_PAUSE:
-        s.state = 3;
-        break;
-    case MPD_STATE_STOP:
-        s.state = 0;
-        break;
-    default:
-        s.state = 2;
-        break;
-    }
+    s.state = PlayStateOf(mpd_status_get_state(status));
     s.queue_length = mpd_status_get_queue_length(status);
     s.song_pos = mpd_status_get_song_pos(status);
     s.song_id = mpd_status_get_song_id(status);
+    s.next_id = mpd_status_get_next_song_id(status);
     s.elapsed_ms = mpd_status_get_elapsed_ms(status);
     s.total_seconds = mpd_status_get_total_time(status);
     s.random = mpd_status_get_random(status);
     s.repeat = mpd_status_get_repeat(status);
+    if (const mpd_audio_format* audio = mpd_status_get_audio_format(status))
+        s.audio = {audio->sample_rate, audio->bits, audio->channels};
     mpd_status_free(status);
 
     bool ok = mpd_response_next(c);
     if (ok) {
-        if (mpd_song* song = mpd_recv_song(c)) {
-            s.has_song = true;
-            s.uri = mpd_song_get_uri(song);
-            s.artist = Tag(song, MPD_TAG_ARTIST);
-            s.title = Tag(song, MPD_TAG_TITLE);
-            s.name = Tag(song, MPD_TAG_NAME);
-            s.duration_ms = mpd_song_get_duration_ms(song);
+        // Read to the end of the response, so the next one starts where it should.
+        while (mpd_song* song = mpd_recv_song(c)) {
+            if (!s.has_song) {
+                s.has_song = true;
+                s.uri = mpd_song_get_uri(song);
+                s.artist = Tag(song, MPD_TAG_ARTIST);
+                s.title = Tag(song, MPD_TAG_TITLE);
+                s.name = Tag(song, MPD_TAG_NAME);
+                s.duration_ms = mpd_song_get_duration_ms(song);
+            }
             mpd_song_free(song);
         }
-        ok = mpd_response_finish(c);
+        if (find_silence && (ok = mpd_response_next(c))) {
+            // A search finds the folder's name anywhere in a path: only ours count.
+            while (mpd_song* song = mpd_recv_song(c)) {
+                if (IsSilenceUri(mpd_song_get_uri(song)))
+                    s.silence.emplace_back(static_cast<int>(mpd_song_get_id(song)),
+                                           mpd_song_get_pos(song));
+                mpd_song_free(song);
+            }
+        }
+        ok = ok && mpd_response_finish(c);
     }
     if (!Settle(ok)) {
-        Snapshot none;
-        return none;
+        status_ = missing_;
+        return false;
     }
-    return s;
+    status_ = std::move(s);
+    stale_ = false;
+    return true;
 }
+
+long long MpdPlayer::MsSince(Clock::time_point then)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count();
+}
+
+long MpdPlayer::ExtrapolatedMs(const Status& s) const
+{
+    long long ms = s.elapsed_ms;
+    if (s.state == 1)
+        ms += MsSince(s.read_at);
+    if (s.duration_ms > 0 && ms > static_cast<long long>(s.duration_ms))
+        ms = s.duration_ms;
+    return static_cast<long>(std::min<long long>(ms, LONG_MAX));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The song set aside and the end of the queue
 
 void MpdPlayer::ForgetAside()
 {
@@ -245,58 +470,298 @@ void MpdPlayer::ForgetAside()
     aside_number_ = 0;
 }
 
-const MpdPlayer::Snapshot& MpdPlayer::Current()
+void MpdPlayer::Reconcile()
 {
-    if (snapshot_ && in_pass_)
-        return *snapshot_;
-    Snapshot s = Fetch();
-    if (s.answered && !s.query_failed && SetAside()) {
-        const bool on_air = s.state == 1 || s.state == 3;
-        if (s.song_id == aside_id_ && s.has_song && s.uri != aside_uri_) {
-            // Not our song: the player was restarted and its queue numbered afresh.
-            ForgetAside();
-        } else if (!on_air || s.song_id != aside_id_) {
-            // The song set aside has ended or been replaced: it leaves the queue, so that the
-            // list reads as Winamp's would and a repeat never brings it back. Only if it is
-            // still ours: a player started afresh numbers its own entries from the start.
-            const unsigned id = static_cast<unsigned>(aside_id_);
-            if (mpd_connection* c = Connection()) {
-                ++round_trips_;
-                mpd_song* song = mpd_run_get_queue_song_id(c, id);
-                const bool ours = song && aside_uri_ == mpd_song_get_uri(song);
-                if (song)
-                    mpd_song_free(song);
-                if (Settle(song != nullptr) && ours) {
-                    ++round_trips_;
-                    Settle(mpd_run_delete_id(c, id));
-                }
-            }
-            ForgetAside();
-            s = Fetch();
+    if (!status_.answered || status_.query_failed)
+        return;
+    ReconcileAside();
+    KeepSilence();
+}
+
+void MpdPlayer::ReconcileAside()
+{
+    if (!SetAside())
+        return;
+    const Status& s = status_;
+    if (s.song_id == aside_id_ && s.has_song && s.uri != aside_uri_) {
+        // Not our song: the player was restarted and its queue numbered afresh.
+        ForgetAside();
+        return;
+    }
+    if (OnAir(s.state) && s.song_id == aside_id_)
+        return;
+    // The song set aside has ended or been replaced: it leaves the queue, so that the list
+    // reads as Winamp's would and a repeat never brings it back. Only if it is still ours: a
+    // player started afresh numbers its own entries from the start.
+    const unsigned id = static_cast<unsigned>(aside_id_);
+    if (mpd_connection* c = command_.Get()) {
+        ++round_trips_;
+        mpd_song* song = mpd_run_get_queue_song_id(c, id);
+        const bool ours = song && aside_uri_ == mpd_song_get_uri(song);
+        if (song)
+            mpd_song_free(song);
+        if (Settle(song != nullptr) && ours) {
+            ++round_trips_;
+            Settle(mpd_run_delete_id(c, id));
         }
     }
-    snapshot_ = s;
-    return *snapshot_;
+    ForgetAside();
+    Fetch();
 }
+
+bool MpdPlayer::IsSilenceId(const Status& s, int id)
+{
+    for (const auto& piece : s.silence)
+        if (piece.first == id)
+            return true;
+    return false;
+}
+
+bool MpdPlayer::NextIsListEntry(const Status& s) const
+{
+    return s.next_id >= 0 && !IsSilenceId(s, s.next_id) && s.next_id != aside_id_;
+}
+
+int MpdPlayer::SilenceQueued(const Status& s) const
+{
+    int queued = 0;
+    for (const auto& piece : s.silence)
+        queued += piece.first != s.song_id ? 1 : 0;
+    return queued;
+}
+
+long MpdPlayer::ListLength(const Status& s) const
+{
+    long length = static_cast<long>(s.queue_length) - static_cast<long>(s.silence.size());
+    if (SetAside() && length > 0)
+        --length;
+    return std::max(0L, length);
+}
+
+std::string MpdPlayer::SilenceFor(const Status& s)
+{
+    const auto name = SilenceFileName(s.audio);
+    if (!name)
+        return {};
+    const std::string path = silence_folder_ + *name;
+    if (silence_written_.count(path) != 0)
+        return path;
+    if ((::mkdir(silence_folder_.c_str(), 0700) != 0 && errno != EEXIST) ||
+        !EnsureSilenceFile(path, s.audio, kSilencePieceMs)) {
+        silence_refused_ = true;
+        return {};
+    }
+    silence_written_.insert(path);
+    return path;
+}
+
+bool MpdPlayer::SendSilence(mpd_connection* c, int pieces, const std::string& file)
+{
+    if (file.empty())
+        return pieces <= 0;
+    for (int i = 0; i < pieces; ++i)
+        if (!mpd_send_add_id(c, file.c_str()))
+            return false;
+    return true;
+}
+
+void MpdPlayer::StopHere()
+{
+    tail_since_.reset();
+    last_song_.reset();
+    mpd_connection* c = command_.Get();
+    if (c == nullptr || hung_)
+        return;
+    ++round_trips_;
+    // Stopped, neither the song set aside nor the silence has a place in the queue.
+    std::vector<int> gone = SilenceIds(status_, false);
+    if (IsSilence(status_))
+        gone.push_back(status_.song_id);
+    if (SetAside())
+        gone.push_back(aside_id_);
+    bool ok = mpd_command_list_begin(c, false) && mpd_send_stop(c) && SendDeleteIds(c, gone) &&
+              mpd_command_list_end(c) && mpd_response_finish(c);
+    Settle(ok);
+    ForgetAside();
+    guard_id_ = -1;
+    Stale();
+}
+
+bool MpdPlayer::DeleteIds(const std::vector<int>& ids)
+{
+    mpd_connection* c = command_.Get();
+    if (c == nullptr || ids.empty())
+        return c != nullptr;
+    ++round_trips_;
+    bool ok = mpd_command_list_begin(c, false) && SendDeleteIds(c, ids) &&
+              mpd_command_list_end(c) && mpd_response_finish(c);
+    Stale();
+    return Settle(ok);
+}
+
+bool MpdPlayer::SendDeleteIds(mpd_connection* c, const std::vector<int>& ids)
+{
+    for (int id : ids)
+        if (!mpd_send_delete_id(c, static_cast<unsigned>(id)))
+            return false;
+    return true;
+}
+
+std::vector<int> MpdPlayer::SilenceIds(const Status& s, bool keep_next) const
+{
+    std::vector<int> ids;
+    // Last first: the player thread is told of a new next song at most once.
+    auto pieces = s.silence;
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& piece : pieces)
+        if (piece.first != s.song_id && !(keep_next && piece.first == s.next_id))
+            ids.push_back(piece.first);
+    return ids;
+}
+
+void MpdPlayer::KeepSilence()
+{
+    if (!UseSilence()) {
+        tail_since_.reset();
+        last_song_.reset();
+        return;
+    }
+    const Status& s = status_;
+    mpd_connection* c = command_.Get();
+    if (c == nullptr)
+        return;
+    if (!OnAir(s.state)) {
+        // Left from a stop that was not ours (or a session that ended): nothing to follow.
+        tail_since_.reset();
+        last_song_.reset();
+        if (!s.silence.empty() && DeleteIds(SilenceIds(s, false)))
+            Fetch();
+        return;
+    }
+    // Repeat goes round a list that has entries: the end of the queue is never reached.
+    const bool goes_round = s.repeat && ListLength(s) > 0;
+    if (IsSilence(s)) {
+        if (NextIsListEntry(s) || goes_round)
+            return; // a moment of silence, then what comes next
+        if (!last_song_) {
+            StopHere(); // nothing of ours was on air before it
+            return;
+        }
+        if (!tail_since_)
+            tail_since_ = s.read_at - std::chrono::milliseconds(s.elapsed_ms);
+        if (Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+            StopHere();
+            return;
+        }
+        AppendSilence(kSilenceAhead - SilenceQueued(s));
+        return;
+    }
+    tail_since_.reset();
+    // Silence that played before this song has gone by, and stands in the way of its number.
+    std::vector<int> behind;
+    for (const auto& piece : s.silence)
+        if (s.song_pos >= 0 && piece.second < static_cast<unsigned>(s.song_pos))
+            behind.push_back(piece.first);
+    if (!behind.empty()) {
+        if (!DeleteIds(behind) || !Fetch())
+            return;
+    }
+    last_song_ = s;
+    last_song_->number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
+    if (NextIsListEntry(s)) {
+        // In front of what follows, before the song's last seconds begin.
+        if (s.duration_ms == 0 || ExtrapolatedMs(s) < static_cast<long>(s.duration_ms) - kGuardMs)
+            return;
+        const std::string file = SilenceFor(s);
+        if (file.empty())
+            return; // a form with no file of silence, or one not known yet
+        ++round_trips_;
+        const int id = mpd_run_add_id_to(c, file.c_str(), static_cast<unsigned>(s.song_pos + 1));
+        if (!Settle(id >= 0)) {
+            if (command_.Get() != nullptr)
+                silence_refused_ = true; // this MPD cannot play the file: it goes without
+            return;
+        }
+        guard_id_ = id;
+        // In random order the queue's place says nothing: the highest priority goes first.
+        if (s.random && command_.Get() != nullptr) {
+            ++round_trips_;
+            Settle(mpd_run_prio_id(command_.Get(), 255, static_cast<unsigned>(id)));
+        }
+        Stale();
+        Fetch();
+        return;
+    }
+    if (!goes_round && !(s.next_id >= 0 && s.next_id == guard_id_))
+        AppendSilence(kSilenceAhead - SilenceQueued(s));
+}
+
+void MpdPlayer::AppendSilence(int pieces)
+{
+    mpd_connection* c = command_.Get();
+    if (c == nullptr || pieces <= 0)
+        return;
+    const std::string file = SilenceFor(status_);
+    if (file.empty())
+        return;
+    ++round_trips_;
+    bool ok = mpd_command_list_begin(c, false) && SendSilence(c, pieces, file) &&
+              mpd_command_list_end(c) && mpd_response_finish(c);
+    if (!ok && command_.Get() != nullptr &&
+        mpd_connection_get_error(command_.Get()) == MPD_ERROR_SERVER)
+        silence_refused_ = true; // this MPD cannot play the file: it goes without
+    Settle(ok);
+    Stale();
+    Fetch();
+}
+
+const MpdPlayer::Status& MpdPlayer::Shown()
+{
+    if (!Usable())
+        return missing_;
+    if (!IsSilence(status_))
+        return status_;
+    // Silence at the end of the queue: the song before it still comes out of the output.
+    tail_shown_ = last_song_ ? *last_song_ : Status{};
+    tail_shown_.answered = true;
+    tail_shown_.state = last_song_ ? status_.state : 0;
+    tail_shown_.elapsed_ms = last_song_ && last_song_->duration_ms > 0 ? last_song_->duration_ms
+                                                                       : tail_shown_.elapsed_ms;
+    tail_shown_.read_at = status_.read_at;
+    tail_shown_.queue_length = status_.queue_length;
+    tail_shown_.silence = status_.silence;
+    tail_shown_.random = status_.random;
+    tail_shown_.repeat = status_.repeat;
+    return tail_shown_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
 
 void MpdPlayer::BeginPass()
 {
     in_pass_ = true;
-    Forget();
+    Guarded([&] { Service(); });
 }
 
 void MpdPlayer::EndPass()
 {
     in_pass_ = false;
-    Forget();
 }
 
 bool MpdPlayer::PlayerRunning()
 {
-    return Guarded(false, [&] { return Current().answered; });
+    return Guarded(false, [&] {
+        if (!in_pass_)
+            Service();
+        else if (stale_ && Usable() && Fetch())
+            Reconcile();
+        return Shown().answered;
+    });
 }
 
-std::string MpdPlayer::DisplayName(const Snapshot& s) const
+std::string MpdPlayer::DisplayName(const Status& s) const
 {
     auto line = line_titles_.find(s.song_id);
     if (line != line_titles_.end())
@@ -315,12 +780,14 @@ std::string MpdPlayer::DisplayName(const Snapshot& s) const
 std::optional<std::string> MpdPlayer::PlayerWindowTitle()
 {
     return Guarded(std::optional<std::string>(), [&]() -> std::optional<std::string> {
-        const Snapshot& s = Current();
-        if (!s.answered)
+        if (!PlayerRunning())
             return std::nullopt;
+        const Status& s = Shown();
         if (!s.has_song || s.song_pos < 0)
             return std::string("MPD");
         int number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
+        if (s.number > 0)
+            number = s.number;
         return std::to_string(number) + ". " + DisplayName(s) + " - MPD";
     });
 }
@@ -338,9 +805,9 @@ std::string MpdPlayer::PlayerVersion()
 int MpdPlayer::PlayState()
 {
     return Guarded(0, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered)
+        if (!PlayerRunning())
             return 0;
+        const Status& s = Shown();
         // A player that is there but refuses to tell its state (a password it was given, for
         // instance) has not stopped: its answer makes no sense to us.
         return s.query_failed ? 2 : s.state;
@@ -350,18 +817,22 @@ int MpdPlayer::PlayState()
 long MpdPlayer::PositionMs()
 {
     return Guarded(0L, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered || s.query_failed || s.state == 0)
+        if (!PlayerRunning())
             return 0L;
-        return static_cast<long>(s.elapsed_ms);
+        const Status& s = Shown();
+        if (s.query_failed || s.state == 0)
+            return 0L;
+        return ExtrapolatedMs(s);
     });
 }
 
 long MpdPlayer::LengthSeconds()
 {
     return Guarded(0L, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered || s.query_failed || !s.has_song)
+        if (!PlayerRunning())
+            return 0L;
+        const Status& s = Shown();
+        if (s.query_failed || !s.has_song)
             return 0L;
         if (line_titles_.count(s.song_id))
             return -1L;
@@ -376,69 +847,71 @@ long MpdPlayer::LengthSeconds()
 long MpdPlayer::PlaylistLength()
 {
     return Guarded(-1L, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered || s.query_failed)
+        if (!PlayerRunning())
             return -1L;
-        long length = static_cast<long>(s.queue_length);
-        if (SetAside() && length > 0)
-            --length;
-        return length;
+        const Status& s = Shown();
+        return s.query_failed ? -1L : ListLength(status_);
     });
 }
 
-int MpdPlayer::SwitchState(bool Snapshot::*field)
+int MpdPlayer::SwitchState(bool Status::*field)
 {
     return Guarded(-1, [&] {
-        const Snapshot& s = Current();
-        if (!s.answered)
+        if (!PlayerRunning())
             return 0;
+        const Status& s = Shown();
         return s.query_failed ? -1 : (s.*field ? 1 : 0);
-    });
-}
-
-void MpdPlayer::SetSwitch(bool Snapshot::*field, bool on, bool (*run)(mpd_connection*, bool))
-{
-    Guarded([&] {
-        // Sent only when the switch reads the other way; a player that answers with an error
-        // reads neither.
-        if (SwitchState(field) != (on ? 0 : 1))
-            return;
-        if (mpd_connection* c = Connection()) {
-            ++round_trips_;
-            Settle(run(c, on));
-        }
-        Forget();
     });
 }
 
 int MpdPlayer::ShuffleState()
 {
-    return SwitchState(&Snapshot::random);
+    return SwitchState(&Status::random);
 }
 
 int MpdPlayer::RepeatState()
 {
-    return SwitchState(&Snapshot::repeat);
+    return SwitchState(&Status::repeat);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands: each first brings the state up to date (a notice from MPD, a daemon that came
+// back), so it decides on what MPD has now, not on the pass's copy.
+
+void MpdPlayer::SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool))
+{
+    Guarded([&] {
+        Service();
+        // Sent only when the switch reads the other way; a player that answers with an error
+        // reads neither.
+        if (!Usable() || status_.query_failed || (status_.*field) == on)
+            return;
+        if (mpd_connection* c = command_.Get()) {
+            ++round_trips_;
+            Settle(send(c, on));
+        }
+        Stale();
+    });
 }
 
 void MpdPlayer::ShuffleOn()
 {
-    SetSwitch(&Snapshot::random, true, mpd_run_random);
+    SetSwitch(&Status::random, true, mpd_run_random);
 }
 
 void MpdPlayer::ShuffleOff()
 {
-    SetSwitch(&Snapshot::random, false, mpd_run_random);
+    SetSwitch(&Status::random, false, mpd_run_random);
 }
 
 void MpdPlayer::RepeatOn()
 {
-    SetSwitch(&Snapshot::repeat, true, mpd_run_repeat);
+    SetSwitch(&Status::repeat, true, mpd_run_repeat);
 }
 
 void MpdPlayer::RepeatOff()
 {
-    SetSwitch(&Snapshot::repeat, false, mpd_run_repeat);
+    SetSwitch(&Status::repeat, false, mpd_run_repeat);
 }
 
 std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
@@ -458,7 +931,7 @@ std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
         Settle(false);
     }
     if (folder.empty())
-        folder = MpdSettings::Read(store_).musicdir;
+        folder = settings_.musicdir;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
@@ -469,22 +942,22 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
     ++round_trips_;
     if (Settle(mpd_run_add(c, uri.c_str())))
         return true;
-    if (!connection_ || uri.empty() || uri[0] != '/')
+    if (command_.Get() == nullptr || uri.empty() || uri[0] != '/')
         return false;
     // MPD knows the files of its music folder only through its database: a file put there
     // since the last scan is refused until it has been scanned. Scan just that file and try
     // again, within the call's bound.
     std::string music = ServerMusicDirectory(c);
-    if (!connection_ || music.empty() || uri.compare(0, music.size() + 1, music + "/") != 0)
+    if (command_.Get() == nullptr || music.empty() ||
+        uri.compare(0, music.size() + 1, music + "/") != 0)
         return false;
     std::string relative = uri.substr(music.size() + 1);
     ++round_trips_;
     unsigned job = mpd_run_update(c, relative.c_str());
     if (!Settle(job != 0))
         return false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(MpdTimeoutSeconds(store_));
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::seconds(settings_.timeout_seconds);
+    while (Clock::now() < deadline) {
         ++round_trips_;
         mpd_status* status = mpd_run_status(c);
         if (!status) {
@@ -504,61 +977,83 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
 void MpdPlayer::AddFile(std::string_view path_or_stream)
 {
     Guarded([&] {
-        Forget();
         // MPD reads an empty name as its music folder's root and would add the whole library.
         if (path_or_stream.empty())
             return;
-        mpd_connection* c = Connection();
-        if (!c)
+        Service();
+        if (!Usable() || status_.query_failed)
             return;
+        mpd_connection* c = command_.Get();
+        // The entry goes in behind whatever follows the song on air now, so the player thread
+        // is not told of a new next song. Silence further on goes, so it plays next.
+        const std::vector<int> silence = SilenceIds(status_, true);
+        const bool behind_silence = IsSilenceId(status_, status_.next_id);
         std::string text(path_or_stream);
+        bool added = false;
         if (StartsWithNoCase(text, "line://")) {
-            std::string input = MpdSettings::Read(store_).linein;
             ++round_trips_;
-            int id = mpd_run_add_id(c, input.c_str());
-            if (Settle(id >= 0))
+            int id = mpd_run_add_id(c, settings_.linein.c_str());
+            if ((added = Settle(id >= 0)))
                 line_titles_[id] = LineTitle(text);
         } else if (IsPlaylistFile(text)) {
             // MPD reads the playlist itself, relative entries against the playlist's folder.
             ++round_trips_;
-            Settle(mpd_run_load(c, text.c_str()));
+            added = Settle(mpd_run_load(c, text.c_str()));
         } else {
-            AddOne(c, text);
+            added = AddOne(c, text);
         }
-        Forget();
+        if (added) {
+            DeleteIds(silence);
+            if (behind_silence)
+                guard_id_ = status_.next_id;
+        }
+        Stale();
     });
 }
 
 void MpdPlayer::ClearPlaylist()
 {
     Guarded([&] {
-        const Snapshot s = FreshSnapshot();
-        if (!s.answered || s.query_failed)
+        Service();
+        if (!Usable() || status_.query_failed)
             return;
-        mpd_connection* c = Connection();
-        if (!c)
-            return;
-        const bool on_air = (s.state == 1 || s.state == 3) && s.has_song && s.song_pos >= 0;
-        if (!on_air) {
+        const Status s = status_;
+        mpd_connection* c = command_.Get();
+        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
+        const bool song_on_air = !silence_on_air && OnAir(s.state) && s.has_song && s.song_pos >= 0;
+        guard_id_ = -1;
+        if (!silence_on_air && !song_on_air) {
             ++round_trips_;
             Settle(mpd_run_clear(c));
             ForgetAside();
             line_titles_.clear();
+            last_song_.reset();
+            tail_since_.reset();
+            Stale();
             return;
         }
-        const unsigned pos = static_cast<unsigned>(s.song_pos);
-        if (s.queue_length <= 1 && pos == 0 && SetAside())
-            return; // only the song set aside is left: nothing to clear
-        ++round_trips_;
-        bool ok = mpd_command_list_begin(c, false);
-        if (ok && pos + 1 < s.queue_length)
-            ok = mpd_send_delete_range(c, pos + 1, UINT_MAX);
-        if (ok && pos > 0)
-            ok = mpd_send_delete_range(c, 0, pos);
-        ok = ok && mpd_command_list_end(c) && mpd_response_finish(c);
-        if (!Settle(ok))
-            return;
-        if (!SetAside() || aside_id_ != s.song_id) {
+        // What is on air stays, with the silence queued behind it; the rest goes. Nothing after
+        // the song is left in its place, so silence goes in behind it in the same breath: the
+        // player thread is never left with nothing after it.
+        std::set<unsigned> kept;
+        if (song_on_air)
+            kept.insert(static_cast<unsigned>(s.song_pos));
+        if (UseSilence())
+            for (const auto& piece : s.silence)
+                kept.insert(piece.second);
+        const std::string file = UseSilence() && song_on_air ? SilenceFor(s) : std::string();
+        const int add_silence = file.empty() ? 0 : kSilenceAhead - SilenceQueued(s);
+        if (kept.size() < s.queue_length || add_silence > 0) {
+            ++round_trips_;
+            bool ok = mpd_command_list_begin(c, false) &&
+                      SendDeleteAllBut(c, s.queue_length, kept) &&
+                      SendSilence(c, std::max(0, add_silence), file) && mpd_command_list_end(c) &&
+                      mpd_response_finish(c);
+            Stale();
+            if (!Settle(ok))
+                return;
+        }
+        if (song_on_air && (!SetAside() || aside_id_ != s.song_id)) {
             aside_number_ = s.song_pos + 1;
             aside_id_ = s.song_id;
             aside_uri_ = s.uri;
@@ -572,68 +1067,88 @@ void MpdPlayer::ClearPlaylist()
 void MpdPlayer::StartPlay()
 {
     Guarded([&] {
-        const Snapshot s = FreshSnapshot();
-        if (!s.answered || s.query_failed)
+        Service();
+        if (!Usable() || status_.query_failed)
             return;
-        mpd_connection* c = Connection();
-        if (!c)
-            return;
-        if (SetAside() && s.song_id == aside_id_ && s.queue_length <= 1)
-            return; // nothing in the list to start; the song set aside plays on
-        ++round_trips_;
-        if (SetAside() && s.song_id == aside_id_) {
-            // The list's first entry replaces the song set aside, which then leaves the queue.
-            const unsigned first = s.song_pos == 0 ? 1 : 0;
-            const unsigned aside = static_cast<unsigned>(aside_id_);
-            bool ok = mpd_command_list_begin(c, false) && mpd_send_play_pos(c, first) &&
-                      mpd_send_delete_id(c, aside) && mpd_command_list_end(c) &&
-                      mpd_response_finish(c);
-            if (Settle(ok))
-                ForgetAside();
-        } else if ((s.state == 1 || s.state == 3) && s.song_pos >= 0) {
-            // As Winamp's play button: the entry on air starts again from its beginning.
-            Settle(mpd_run_play_pos(c, static_cast<unsigned>(s.song_pos)));
-        } else {
-            Settle(mpd_run_play(c));
+        const Status s = status_;
+        mpd_connection* c = command_.Get();
+        // The list's first entry: neither the song set aside nor silence.
+        std::set<unsigned> skip;
+        for (const auto& piece : s.silence)
+            skip.insert(piece.second);
+        if (SetAside() && s.song_id == aside_id_ && s.song_pos >= 0)
+            skip.insert(static_cast<unsigned>(s.song_pos));
+        int first = -1;
+        for (unsigned pos = 0; pos < s.queue_length && first < 0; ++pos)
+            if (skip.count(pos) == 0)
+                first = static_cast<int>(pos);
+
+        // What to start: the song on air again from its beginning, as Winamp's play button
+        // does; the list's first entry in place of a song set aside; or, stopped, what MPD
+        // would play.
+        std::optional<unsigned> position;
+        std::optional<unsigned> id;
+        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
+        if (silence_on_air) {
+            // The end of the queue: the song before the silence is the one on air.
+            if (last_song_ && !SetAside() && last_song_->song_id >= 0)
+                id = static_cast<unsigned>(last_song_->song_id);
+            else if (first >= 0)
+                position = static_cast<unsigned>(first);
+            else
+                return;
+        } else if (SetAside() && s.song_id == aside_id_) {
+            if (first < 0)
+                return; // nothing in the list to start; the song set aside plays on
+            position = static_cast<unsigned>(first);
+        } else if (OnAir(s.state) && s.song_pos >= 0) {
+            position = static_cast<unsigned>(s.song_pos);
+        } else if (first >= 0 && (s.song_pos < 0 || IsSilence(s))) {
+            position = static_cast<unsigned>(first);
         }
+        Stale();
+        ++round_trips_;
+        // Stopped first: a play that has to stop what is on air itself waits, in a song's last
+        // moments, for the output to play out what it holds.
+        std::vector<int> gone;
+        if (SetAside() && s.song_id == aside_id_)
+            gone.push_back(aside_id_);
+        bool ok = mpd_command_list_begin(c, false) && (!OnAir(s.state) || mpd_send_stop(c));
+        if (ok && id)
+            ok = mpd_send_play_id(c, *id);
+        else if (ok && position)
+            ok = mpd_send_play_pos(c, *position);
+        else if (ok)
+            ok = mpd_send_play(c);
+        ok = ok && SendDeleteIds(c, gone) && mpd_command_list_end(c) && mpd_response_finish(c);
+        if (Settle(ok) && !gone.empty())
+            ForgetAside();
+        guard_id_ = -1;
+        tail_since_.reset();
     });
 }
 
 void MpdPlayer::StopPlay()
 {
     Guarded([&] {
-        const Snapshot s = FreshSnapshot();
-        if (!s.answered)
+        Service();
+        if (!Usable())
             return;
-        mpd_connection* c = Connection();
-        if (!c)
-            return;
-        ++round_trips_;
-        if (SetAside()) {
-            // Stopped, the song set aside has no place in the list any more.
-            const unsigned aside = static_cast<unsigned>(aside_id_);
-            bool ok = mpd_command_list_begin(c, false) && mpd_send_stop(c) &&
-                      mpd_send_delete_id(c, aside) && mpd_command_list_end(c) &&
-                      mpd_response_finish(c);
-            Settle(ok);
-            ForgetAside();
-        } else {
-            Settle(mpd_run_stop(c));
-        }
+        StopHere();
     });
 }
 
 int MpdPlayer::WritePlaylist()
 {
     return Guarded(0, [&] {
-        const Snapshot s = FreshSnapshot();
-        if (!s.answered)
+        Service();
+        if (!Usable())
             return 0;
-        mpd_connection* c = Connection();
-        if (!c)
-            return 0;
+        const Status s = status_;
+        mpd_connection* c = command_.Get();
         const std::string music = ServerMusicDirectory(c);
-        if (!connection_)
+        c = command_.Get();
+        if (c == nullptr)
             return 0;
         ++round_trips_;
         if (!mpd_send_list_queue_meta(c)) {
@@ -645,12 +1160,12 @@ int MpdPlayer::WritePlaylist()
         int index = 0;
         while (mpd_song* song = mpd_recv_song(c)) {
             const int id = static_cast<int>(mpd_song_get_id(song));
-            if (id != aside_id_) {
+            std::string uri = mpd_song_get_uri(song);
+            if (id != aside_id_ && !IsSilenceUri(uri)) {
                 if (id == s.song_id)
                     position = index;
                 ++index;
-                std::string uri = mpd_song_get_uri(song);
-                Snapshot entry;
+                Status entry;
                 entry.song_id = id;
                 entry.uri = uri;
                 entry.artist = Tag(song, MPD_TAG_ARTIST);
@@ -673,7 +1188,7 @@ int MpdPlayer::WritePlaylist()
             text += line + "\n";
         // Written beside the old file and renamed over it, so whoever waits for the file never
         // reads half a list.
-        ReplaceFileContents(tessaril::PlayerFolder(store_) + "winamp.m3u", text);
+        ReplaceFileContents(settings_.folder + "winamp.m3u", text);
         return static_cast<int>(static_cast<short>(position));
     });
 }
@@ -681,8 +1196,8 @@ int MpdPlayer::WritePlaylist()
 void MpdPlayer::ClosePlayer()
 {
     Guarded([&] {
-        Forget();
-        if (mpd_connection* c = Connection()) {
+        Service();
+        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
             ++round_trips_;
             // MPD answers by closing the connection as it shuts down. Waiting for that (within
             // the bound) matters: a client that hangs up at once may be dropped before MPD has
@@ -690,38 +1205,60 @@ void MpdPlayer::ClosePlayer()
             if (mpd_send_command(c, "kill", nullptr))
                 mpd_response_finish(c);
         }
-        Drop();
+        command_.Drop(true);
+        idle_.Drop(true);
+        idle_armed_ = false;
+        Stale();
         ForgetAside();
         line_titles_.clear();
+        last_song_.reset();
+        tail_since_.reset();
     });
 }
 
 std::string MpdPlayer::ProgramFile()
 {
-    return Guarded(std::string("mpd"), [&] { return MpdSettings::Read(store_).program; });
+    return settings_.program;
 }
 
 std::string MpdPlayer::PlayerFolder()
 {
-    return Guarded(std::string(), [&] { return tessaril::PlayerFolder(store_); });
+    return settings_.folder;
+}
+
+bool MpdPlayer::DaemonAlive()
+{
+    // The daemon we spoke to, if it is still there, whatever its socket does now.
+    if (daemon_ && StateOf(*daemon_) != ProcessState::Gone)
+        return true;
+    // One started on our configuration (by an earlier run of ours, or by hand).
+    return DaemonOfConfig(MpdConfigPath(settings_)).has_value();
 }
 
 bool MpdPlayer::LaunchPlayer()
 {
     return Guarded(false, [&] {
-        MpdSettings settings = MpdSettings::Read(store_);
-        if (!EnsureMpdConfig(settings))
+        // A daemon that lives but does not answer is not started a second time: a second one
+        // would take its socket and its pid file, and the song on air would be lost. It counts
+        // as a launch that started its process; the player answers once it does.
+        if (DaemonAlive())
+            return true;
+        if (!EnsureMpdConfig(settings_))
             return false;
         // In the foreground of a session of its own: MPD outlives us, and the launcher reaps
         // it should it end while we run.
-        return launcher_.Launch(settings.program, {"--no-daemon", MpdConfigPath(settings)}, true);
+        const bool started =
+            launcher_.Launch(settings_.program, {"--no-daemon", MpdConfigPath(settings_)}, true);
+        command_.AllowAttemptNow();
+        idle_.AllowAttemptNow();
+        return started;
     });
 }
 
 bool MpdPlayer::SettingsNeedCorrecting()
 {
     return Guarded(false, [&] {
-        const MpdSettings settings = MpdSettings::Read(store_);
+        const MpdSettings& settings = settings_;
         const auto text = ReadFileText(MpdConfigPath(settings));
         return text && MpdConfigNeedsCorrecting(settings, *text);
     });
@@ -730,14 +1267,19 @@ bool MpdPlayer::SettingsNeedCorrecting()
 void MpdPlayer::StopForCorrecting()
 {
     Guarded([&] {
-        const MpdSettings settings = MpdSettings::Read(store_);
+        const MpdSettings& settings = settings_;
         const std::string path = MpdConfigPath(settings);
         const auto text = ReadFileText(path);
         const long pid = text ? MpdProcessRunningOn(path, *text) : 0;
         if (pid <= 0)
             return;
-        Forget();
-        Drop();
+        // Both connections go with the daemon, and what it last told is no longer the truth.
+        command_.Drop(true);
+        idle_.Drop(true);
+        idle_armed_ = false;
+        daemon_.reset();
+        hung_ = false;
+        Stale();
         ForgetAside();
         line_titles_.clear();
         if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
@@ -754,7 +1296,7 @@ void MpdPlayer::StopForCorrecting()
 void MpdPlayer::CorrectSettings()
 {
     Guarded([&] {
-        const MpdSettings settings = MpdSettings::Read(store_);
+        const MpdSettings& settings = settings_;
         const std::string path = MpdConfigPath(settings);
         const auto text = ReadFileText(path);
         if (!text)

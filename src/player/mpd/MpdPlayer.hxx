@@ -2,32 +2,52 @@
 // client may add files by absolute path). The rest of the program was written against Winamp,
 // so this adapter makes MPD behave the way Winamp does where the program relies on it:
 //
-// - Clearing the list while a song is on air keeps that song playing: it stays alone in MPD's
-//   queue, "set aside", and no longer counts as part of the list (PlaylistLength reads 0, an
-//   entry added next plays after it, StartPlay starts the list's first entry). It leaves the
-//   queue as soon as anything else plays or playback stops.
+// - Clearing the list while a song is on air keeps that song playing: it stays in MPD's queue,
+//   "set aside", and no longer counts as part of the list (PlaylistLength reads 0, an entry
+//   added next plays after it, StartPlay starts the list's first entry). It leaves the queue as
+//   soon as anything else plays or playback stops.
 // - WritePlaylist writes the list (without a song set aside) as winamp.m3u in the player's
 //   folder, with absolute paths; AddFile of a playlist file loads its entries.
 // - The window title reads like Winamp's: "N. Artist - Title - MPD", "MPD" with no song.
 //
-// Settings are read from the store at each use. Every exchange with MPD is bounded by the
-// `timeout` setting; on a timeout or a broken connection the connection is dropped, that call
-// answers as if no player were there, and the next call connects again. A missing socket or one
-// nobody listens on fails at once.
+// Nothing waits on MPD longer than it must:
 //
-// A scheduler pass brackets its queries with BeginPass/EndPass: they are answered from one
-// round trip (status and current song in one command list), kept until a command is sent or the
-// pass ends. A player that does not answer costs a pass one timeout, not one per query.
-// User-interface thread only.
+// - The settings (socket, timeout, folder...) are read from the store when the player is made
+//   and on ReloadSettings, never per call.
+// - A second connection waits in MPD's `idle`; what it reports marks the kept state stale, and
+//   the state is read again (status and current song in one exchange) only then, or after a
+//   command. In between the position is carried forward from the status's own clock, so a pass
+//   while nothing happens sends MPD nothing. A connection closed by MPD (it ended) is seen at
+//   the next call, and the player then reads as gone, never as it was.
+// - A daemon stopped by a signal is seen in its process state and answers as missing at once.
+//   Any other exchange is bounded by the `timeout` setting; one that times out makes the player
+//   read as missing without waiting until a new connection is greeted, which is tried at most
+//   about once a second and never waited on for long (MpdLink).
+// - With an output that holds audio (a sound server), MPD's player thread would wait for it at
+//   the end of its queue and every command with it; pieces of silence are kept queued behind a
+//   song that has nothing after it (MpdEndOfList.hxx). They are never part of the list; while
+//   one plays, the song before it reads as on air at its end for a moment (the output still
+//   plays it), and then the player stops as it would have.
+// - LaunchPlayer never starts a daemon on a configuration whose daemon is alive: one that does
+//   not answer is still running, as a Winamp window that hangs still exists.
+//
+// A scheduler pass brackets its queries with BeginPass/EndPass: they are answered from the kept
+// state, read anew only when something changed. User-interface thread only.
 #pragma once
 
 #include "platform/Launcher.hxx"
 #include "player/Player.hxx"
+#include "player/mpd/MpdEndOfList.hxx"
+#include "player/mpd/MpdLink.hxx"
+#include "player/mpd/MpdSettings.hxx"
 #include "store/Store.hxx"
 
+#include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 struct mpd_connection;
 
@@ -41,6 +61,9 @@ public:
     // (5812 for saving the list, 8192 for its length, 1.7 for adding by name, 2.0 at startup),
     // and VersionText shows it as "2.05": an honest-looking 2.x that no caller refuses.
     static constexpr long kVersionNumber = 0x2095;
+    // How long after MPD has handed the end of the queue to an output that holds audio the
+    // player still reads as playing, for the output to play it out.
+    static constexpr long kEndOfQueueMs = 2000;
 
     MpdPlayer(Store& store, Launcher& launcher);
     ~MpdPlayer() override;
@@ -73,6 +96,7 @@ public:
     PlayerNames Names() const override { return kMpdNames; }
     void BeginPass() override;
     void EndPass() override;
+    void ReloadSettings() override;
 
     // The settings file is the mpd.conf in the player's folder (MpdConfigNeedsCorrecting); a
     // file not written yet is good, since the launch writes a good one. Only an MPD the program
@@ -82,20 +106,25 @@ public:
     void StopForCorrecting() override;
     void CorrectSettings() override;
 
-    // Exchanges with MPD (one command or one command list each) and connections made since
-    // construction: what a pass costs.
+    // What talking to MPD has cost since construction: exchanges on the command connection,
+    // and connection attempts of both connections.
     long long RoundTrips() const { return round_trips_; }
-    long long Connects() const { return connects_; }
+    long long Connects() const { return command_.Attempts() + idle_.Attempts(); }
+    // The folder the pieces of silence are played from (one file for each form of audio).
+    std::string SilenceFolder() const { return settings_.folder + "silence/"; }
 
 private:
-    // What one status + currentsong exchange tells.
-    struct Snapshot {
+    using Clock = std::chrono::steady_clock;
+
+    // What one exchange of status, current song and the silence in the queue tells.
+    struct Status {
         bool answered = false;     // the player answered at all
         bool query_failed = false; // it answered the status request with an error
         int state = 0;             // as PlayState reports it
-        unsigned queue_length = 0; // MPD's queue, a song set aside included
+        unsigned queue_length = 0; // MPD's queue, a song set aside and silence included
         int song_pos = -1;
         int song_id = -1;
+        int next_id = -1;
         unsigned elapsed_ms = 0;
         unsigned total_seconds = 0;
         bool random = false;
@@ -106,41 +135,98 @@ private:
         std::string title;
         std::string name;
         unsigned duration_ms = 0;
+        AudioForm audio;                               // of the song on air, once it is decoded
+        std::vector<std::pair<int, unsigned>> silence; // queue id and position of each piece
+        int number = 0; // the number its title shows, when not its place (a song gone by)
+        Clock::time_point read_at{};
     };
 
-    mpd_connection* Connection();
-    void Drop();
+    // The state the queries report: MPD's, or while silence plays at the end of the queue,
+    // the song before it at its end.
+    const Status& Shown();
+    // Keeps the connections going and the state fresh; what every call outside a pass, and
+    // every command, does first.
+    void Service();
+    bool Usable() const;
+    void ArmIdle();
+    void TakeIdle();
+    void WatchProcess();
     // After an exchange: true when it worked. A refusal by MPD keeps the connection; anything
     // else (timeout, closed socket) drops it.
     bool Settle(bool ok);
-    Snapshot Fetch();
-    const Snapshot& Current();
-    void Forget() { snapshot_.reset(); }
-    // For a command: the state as it is now, not the pass's copy, and none kept afterwards
-    // (the command changes it).
-    Snapshot FreshSnapshot()
+    void DropCommand(bool soon);
+    bool Fetch();
+    void ReadOutputs();
+    // What follows a fresh read: the song set aside leaves once it is over, the silence
+    // behind the end of the queue is kept up, and the end of the queue becomes a stop.
+    void Reconcile();
+    void ReconcileAside();
+    void KeepSilence();
+    // The player stops and the queue loses its silence (and a song set aside).
+    void StopHere();
+    // Queues that many pieces of silence in the form of the audio on air (in a command list
+    // begun); nothing when that form has no file.
+    bool SendSilence(mpd_connection* c, int pieces, const std::string& file);
+    // The same in an exchange of its own, and the state read again.
+    void AppendSilence(int pieces);
+    // The silence queued behind what is on air, last first; keep_next leaves out the piece
+    // that comes next.
+    std::vector<int> SilenceIds(const Status& s, bool keep_next) const;
+    bool DeleteIds(const std::vector<int>& ids);
+    static bool SendDeleteIds(mpd_connection* c, const std::vector<int>& ids);
+    bool UseSilence() const { return outputs_hold_audio_ && !silence_refused_; }
+    // The file of silence for the audio on air, written when missing; "" when there is none.
+    std::string SilenceFor(const Status& s);
+    bool IsSilenceUri(const std::string& uri) const
     {
-        Forget();
-        Snapshot s = Current();
-        Forget();
-        return s;
+        return !silence_folder_.empty() &&
+               uri.compare(0, silence_folder_.size(), silence_folder_) == 0;
     }
+    bool IsSilence(const Status& s) const { return s.has_song && IsSilenceUri(s.uri); }
+    static bool IsSilenceId(const Status& s, int id);
+    bool NextIsListEntry(const Status& s) const;
+    long ListLength(const Status& s) const;
+    int SilenceQueued(const Status& s) const;
+    // The position carried forward from when the status was read, as far as the song's end.
+    long ExtrapolatedMs(const Status& s) const;
+    static long long MsSince(Clock::time_point then);
+    void Stale() { stale_ = true; }
+
     bool SetAside() const { return aside_id_ >= 0; }
     void ForgetAside();
-    std::string DisplayName(const Snapshot& s) const;
+    std::string DisplayName(const Status& s) const;
     bool AddOne(mpd_connection* c, const std::string& uri);
     std::string ServerMusicDirectory(mpd_connection* c);
-    // Shuffle or repeat, by the snapshot field that reads it: as ShuffleState reports it, and
-    // turned on or off with run (mpd_run_random, mpd_run_repeat).
-    int SwitchState(bool Snapshot::*field);
-    void SetSwitch(bool Snapshot::*field, bool on, bool (*run)(mpd_connection*, bool));
+    int SwitchState(bool Status::*field);
+    void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
+    bool DaemonAlive();
 
     Store& store_;
     Launcher& launcher_;
-    mpd_connection* connection_ = nullptr;
-    std::string connection_socket_;
+    MpdSettings settings_;
+    MpdLink command_;
+    MpdLink idle_;
+    bool idle_armed_ = false;
     bool in_pass_ = false;
-    std::optional<Snapshot> snapshot_;
+    bool stale_ = true;
+    // The daemon was stopped by a signal: it answers nothing until it runs again.
+    bool hung_ = false;
+    std::optional<ProcessId> daemon_;
+    Status status_;
+    Status missing_;
+
+    // Whether MPD's outputs hold audio, and so the end of the queue needs silence behind it.
+    bool outputs_hold_audio_ = false;
+    bool outputs_known_ = false;
+    bool silence_refused_ = false;
+    std::string silence_folder_;
+    std::set<std::string> silence_written_; // files of silence known to be there
+    // The song on air when silence began to play, and when that was; shown until the stop.
+    std::optional<Status> last_song_;
+    std::optional<Clock::time_point> tail_since_;
+    // The piece put behind the song on air in front of what follows it.
+    int guard_id_ = -1;
+    Status tail_shown_;
 
     // The song kept on air by ClearPlaylist: its queue id, its file (to recognise it after a
     // reconnect) and the number it had in the list, which its title keeps showing, as
@@ -152,7 +238,6 @@ private:
     std::map<int, std::string> line_titles_;
 
     long long round_trips_ = 0;
-    long long connects_ = 0;
 };
 
 } // namespace tessaril

@@ -1,6 +1,6 @@
 // The MPD player's settings: values of the Player key, each with a default that works on a fresh
-// desktop. They are read from the store at each use, never kept, so a value changed in the
-// configuration or by the store tool applies to the very next call.
+// desktop. MpdPlayer reads them when it is made and again when told the configuration was saved
+// (ReloadSettings), never on a pass of the tick.
 #pragma once
 
 #include "store/RootKeys.hxx"

@@ -1,0 +1,207 @@
+#include "player/mpd/MpdDaemon.hxx"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tessaril
+{
+
+namespace
+{
+
+std::string ReadSmallFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string ProcPath(pid_t pid, const char* entry)
+{
+    return "/proc/" + std::to_string(pid) + "/" + entry;
+}
+
+struct StatLine {
+    char state = '?';
+    unsigned long long start_ticks = 0;
+};
+
+// /proc/PID/stat: "pid (comm) state ppid ...", the command name possibly holding blanks and
+// parentheses, so the fields are counted from the last ')'. The start time is field 22.
+std::optional<StatLine> ReadStat(pid_t pid)
+{
+    const std::string text = ReadSmallFile(ProcPath(pid, "stat"));
+    const auto paren = text.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= text.size())
+        return std::nullopt;
+    StatLine line;
+    line.state = text[paren + 2];
+    std::size_t at = paren + 2;
+    for (int field = 3; field < 22; ++field) {
+        at = text.find(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+        ++at;
+    }
+    line.start_ticks = std::strtoull(text.c_str() + at, nullptr, 10);
+    return line;
+}
+
+bool SameFile(const std::string& a, const struct stat& b)
+{
+    struct stat info {
+    };
+    return ::stat(a.c_str(), &info) == 0 && info.st_dev == b.st_dev && info.st_ino == b.st_ino;
+}
+
+// One value of an MPD configuration line: quoted with backslash escapes, or bare.
+std::string ConfigValue(const std::string& rest)
+{
+    std::size_t at = rest.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return {};
+    if (rest[at] != '"') {
+        const auto end = rest.find_first_of(" \t#", at);
+        return rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    std::string value;
+    for (++at; at < rest.size() && rest[at] != '"'; ++at) {
+        if (rest[at] == '\\' && at + 1 < rest.size())
+            ++at;
+        value += rest[at];
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<ProcessId> IdentifyProcess(pid_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto stat = ReadStat(pid);
+    if (!stat || stat->state == 'Z' || stat->state == 'X')
+        return std::nullopt;
+    return ProcessId{pid, stat->start_ticks};
+}
+
+ProcessState StateOf(const ProcessId& process)
+{
+    if (process.pid <= 0 || (::kill(process.pid, 0) != 0 && errno != EPERM))
+        return ProcessState::Gone;
+    const auto stat = ReadStat(process.pid);
+    if (!stat || stat->start_ticks != process.start_ticks || stat->state == 'Z' ||
+        stat->state == 'X')
+        return ProcessState::Gone;
+    return stat->state == 'T' || stat->state == 't' ? ProcessState::Stopped : ProcessState::Running;
+}
+
+std::string CommandName(pid_t pid)
+{
+    std::string name = ReadSmallFile(ProcPath(pid, "comm"));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+        name.pop_back();
+    return name;
+}
+
+bool RunsOnConfig(pid_t pid, const std::string& config_path)
+{
+    struct stat config {
+    };
+    if (config_path.empty() || ::stat(config_path.c_str(), &config) != 0)
+        return false;
+    const std::string cmdline = ReadSmallFile(ProcPath(pid, "cmdline"));
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < cmdline.size();) {
+        auto end = cmdline.find('\0', start);
+        if (end == std::string::npos)
+            end = cmdline.size();
+        args.push_back(cmdline.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.empty() || arg[0] == '-')
+            continue;
+        const std::string path = arg[0] == '/' ? arg : ProcPath(pid, "cwd") + "/" + arg;
+        if (SameFile(path, config))
+            return true;
+    }
+    return false;
+}
+
+std::string PidFileOfConfig(const std::string& config_path)
+{
+    std::ifstream in(config_path);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, 8, "pid_file") != 0)
+            continue;
+        const auto after = start + 8;
+        if (after < line.size() && line[after] != ' ' && line[after] != '\t')
+            continue;
+        found = ConfigValue(line.substr(after));
+    }
+    if (found.size() > 1 && found[0] == '~' && found[1] == '/') {
+        if (const char* home = std::getenv("HOME"))
+            found = home + found.substr(1);
+    }
+    return found;
+}
+
+std::optional<ProcessId> DaemonOfConfig(const std::string& config_path)
+{
+    const std::string pid_file = PidFileOfConfig(config_path);
+    if (!pid_file.empty()) {
+        const long pid = std::atol(ReadSmallFile(pid_file).c_str());
+        if (pid > 0 && RunsOnConfig(static_cast<pid_t>(pid), config_path))
+            if (auto process = IdentifyProcess(static_cast<pid_t>(pid)))
+                return process;
+    }
+    // The pid file can be missing or stale (a second daemon once overwrote it, and removed it
+    // when it ended): every process is asked.
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return std::nullopt;
+    std::optional<ProcessId> found;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || end == entry->d_name || *end != '\0')
+            continue;
+        if (RunsOnConfig(static_cast<pid_t>(pid), config_path)) {
+            found = IdentifyProcess(static_cast<pid_t>(pid));
+            if (found)
+                break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+std::optional<ProcessId> PeerOf(int fd)
+{
+#ifdef SO_PEERCRED
+    struct ucred peer {
+    };
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
+        return std::nullopt;
+    return IdentifyProcess(peer.pid);
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
+}
+
+} // namespace tessaril
