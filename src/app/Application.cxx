@@ -57,6 +57,12 @@ std::string LastLineOf(const std::string& path)
     return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+// The notification menu is also known by the name of its menu, mnutray.
+std::string_view WindowName(std::string_view window)
+{
+    return EqualsIgnoreCase(window, "mnutray") ? std::string_view("tray") : window;
+}
+
 } // namespace
 
 namespace
@@ -207,6 +213,7 @@ std::string Application::LogPath()
 
 WindowState* Application::FindWindow(std::string_view window)
 {
+    window = WindowName(window);
     if (WindowState* state = windows_.Find(window))
         return state;
     return FindModel(window);
@@ -440,6 +447,7 @@ bool Inert(const WindowModel& model, const Control& control)
 
 RouteResult Application::Click(std::string_view window, std::string_view control)
 {
+    window = WindowName(window);
     if (WindowModel* model = FindModel(window)) {
         if (EqualsIgnoreCase(control, "close"))
             return model->Shown() ? Handled(model->Close()) : RouteResult::Done;
@@ -482,6 +490,7 @@ RouteResult Application::Click(std::string_view window, std::string_view control
 RouteResult Application::Select(std::string_view window, std::string_view control,
                                 const std::vector<int>& lines)
 {
+    window = WindowName(window);
     WindowModel* model = FindModel(window);
     const auto aim = model != nullptr ? Routes::FindControl(*model, control)
                                       : routes_->FindControl(window, control, windows_);
@@ -511,6 +520,7 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
 
 RouteResult Application::DoubleClick(std::string_view window, std::string_view control, int line)
 {
+    window = WindowName(window);
     WindowModel* model = FindModel(window);
     const auto aim = model != nullptr ? Routes::FindControl(*model, control)
                                       : routes_->FindControl(window, control, windows_);
@@ -535,6 +545,7 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
 RouteResult Application::Type(std::string_view window, std::string_view control,
                               std::string_view text)
 {
+    window = WindowName(window);
     WindowModel* model = FindModel(window);
     const auto aim = model != nullptr ? Routes::FindControl(*model, control)
                                       : routes_->FindControl(window, control, windows_);
@@ -561,6 +572,7 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
 RouteResult Application::Pick(std::string_view window, std::string_view control,
                               std::string_view value)
 {
+    window = WindowName(window);
     WindowModel* model = FindModel(window);
     const auto aim = model != nullptr ? Routes::FindControl(*model, control)
                                       : routes_->FindControl(window, control, windows_);
