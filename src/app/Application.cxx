@@ -492,8 +492,7 @@ RouteResult Application::Select(std::string_view window, std::string_view contro
 {
     window = WindowName(window);
     WindowModel* model = FindModel(window);
-    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
-                                      : routes_->FindControl(window, control, windows_);
+    const auto aim = routes_->Aim(model, window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() != ControlKind::List)
@@ -522,8 +521,7 @@ RouteResult Application::DoubleClick(std::string_view window, std::string_view c
 {
     window = WindowName(window);
     WindowModel* model = FindModel(window);
-    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
-                                      : routes_->FindControl(window, control, windows_);
+    const auto aim = routes_->Aim(model, window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() == ControlKind::List &&
@@ -547,8 +545,7 @@ RouteResult Application::Type(std::string_view window, std::string_view control,
 {
     window = WindowName(window);
     WindowModel* model = FindModel(window);
-    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
-                                      : routes_->FindControl(window, control, windows_);
+    const auto aim = routes_->Aim(model, window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     if (aim.control->Kind() != ControlKind::EntryBox)
@@ -574,8 +571,7 @@ RouteResult Application::Pick(std::string_view window, std::string_view control,
 {
     window = WindowName(window);
     WindowModel* model = FindModel(window);
-    const auto aim = model != nullptr ? Routes::FindControl(*model, control)
-                                      : routes_->FindControl(window, control, windows_);
+    const auto aim = routes_->Aim(model, window, control, windows_);
     if (aim.failed != RouteResult::Done)
         return aim.failed;
     // The pickers live in window models (the schedule dialog).

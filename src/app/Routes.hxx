@@ -90,6 +90,15 @@ struct Application::Routes {
             return {.failed = RouteResult::UnknownControl};
         return {nullptr, &model, found};
     }
+
+    // The control an event is aimed at, in the window model when there is one, else in the
+    // main window of that name.
+    ControlTarget Aim(WindowModel* model, std::string_view window, std::string_view control,
+                      MainWindows& states)
+    {
+        return model != nullptr ? FindControl(*model, control)
+                                : FindControl(window, control, states);
+    }
 };
 
 } // namespace tessaril
