@@ -67,6 +67,9 @@ TEST(Win32LauncherTest, ThePlayerComesUpMinimizedWithItsArguments)
     ASSERT_TRUE(launcher.Launch(Utf8FromWide(program.wstring()), {"--version", "4660"}, true));
     HWND window = WaitForStandInWindow(10000);
     ASSERT_NE(window, nullptr);
+    // The window is found as soon as it exists; the stand-in shows it minimized a moment later.
+    for (int i = 0; i < 250 && !::IsIconic(window); ++i)
+        ::Sleep(20);
     EXPECT_TRUE(::IsIconic(window));
     Win32WindowMessages messages;
     const WindowHandle handle{reinterpret_cast<std::uintptr_t>(window)};
