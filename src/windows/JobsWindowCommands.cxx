@@ -60,8 +60,8 @@ void JobsWindowCommands::DeleteJobs()
                             BoxButtons::YesNo) != BoxAnswer::Yes)
         return;
 
-    jobs.lblwait_geometry.left = 7380;
-    jobs.lblwait_geometry.top = 4590;
+    jobs.lblwait_geometry.left = JobsWindowState::kBusyNoticeLeft;
+    jobs.lblwait_geometry.top = JobsWindowState::kBusyNoticeTop;
     jobs.lblwait.SetText("Deleting jobs ...");
     jobs.lblwait.SetVisible(true);
     {
