@@ -4,7 +4,7 @@ namespace tessaril::gui
 {
 
 JobsWindowView::JobsWindowView(JobsWindowState& s, EventSink& sink)
-    : MainWindowView(s, sink, "Tessaril [Jobs]", s.lblnextjob, s.lbljobdatetime)
+    : MainWindowView(s, sink, s.lblnextjob, s.lbljobdatetime)
 {
     // The job commands stand where the window's state places them.
     for (const Control* command :

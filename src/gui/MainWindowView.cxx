@@ -35,13 +35,12 @@ constexpr Twips kCancel{9360, 5310, 1320, 225};
 constexpr Twips kSwitchDivider{6660, 5550, 4020, 30};
 constexpr Twips kNavigationDivider{6660, 6390, 4020, 30};
 
-QMainWindow* NewMainWindow(const char* caption)
+QMainWindow* NewMainWindow()
 {
     auto* window =
         new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                      Qt::WindowCloseButtonHint);
-    window->setWindowTitle(QString::fromUtf8(caption));
     window->setWindowIcon(ProgramIcon());
     window->setFont(BaseFont());
     return window;
@@ -49,14 +48,15 @@ QMainWindow* NewMainWindow(const char* caption)
 
 } // namespace
 
-MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const char* caption,
-                               const Label& next_line, const Label& own_line)
-    : WindowView(state, sink, NewMainWindow(caption)), state_(state)
+MainWindowView::MainWindowView(MainWindowState& state, EventSink& sink, const Label& next_line,
+                               const Label& own_line)
+    : WindowView(state, sink, NewMainWindow()), state_(state)
 {
     auto* window = static_cast<QMainWindow*>(Window());
     client_ = new QWidget(window);
     window->setCentralWidget(client_);
     WindowBindings& b = Bindings();
+    b.Title(state.caption, window);
 
     BuildStatusFrame(client_, b, state, next_line, own_line);
 

@@ -29,8 +29,8 @@ public:
     QListWidget* List() const { return list_; }
 
 protected:
-    MainWindowView(MainWindowState& state, EventSink& sink, const char* caption,
-                   const Label& next_line, const Label& own_line);
+    MainWindowView(MainWindowState& state, EventSink& sink, const Label& next_line,
+                   const Label& own_line);
 
     MainWindowState& Main() const { return state_; }
     QWidget* Client() const { return client_; }

@@ -10,18 +10,8 @@
 namespace tessaril::gui
 {
 
-namespace
-{
-
-const char* Caption(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? "Tessaril [Jingles]" : "Tessaril [Heavy Rotation]";
-}
-
-} // namespace
-
 RotationWindowView::RotationWindowView(RotationWindowState& s, EventSink& sink)
-    : MainWindowView(s, sink, Caption(s.Kind()), s.next_line, s.interval_line)
+    : MainWindowView(s, sink, s.next_line, s.interval_line)
 {
     QWidget* client = Client();
     WindowBindings& b = Bindings();

@@ -23,9 +23,6 @@ constexpr std::string_view kListSection = "tessaril_jobs";
 constexpr std::string_view kSaved = "saved";
 constexpr long long kLargestJobNumber = 32767;
 
-constexpr double kBusyNoticeLeft = 7380;
-constexpr double kBusyNoticeTop = 4590;
-
 std::string JobSection(long long k)
 {
     return "job" + std::to_string(k);
@@ -189,8 +186,8 @@ void JobFiles::ExportCommand()
     if (file.empty())
         return;
 
-    jobs.lblwait_geometry.left = kBusyNoticeLeft;
-    jobs.lblwait_geometry.top = kBusyNoticeTop;
+    jobs.lblwait_geometry.left = JobsWindowState::kBusyNoticeLeft;
+    jobs.lblwait_geometry.top = JobsWindowState::kBusyNoticeTop;
     jobs.lblwait.SetText("Exporting jobs ...");
     jobs.lblwait.SetVisible(true);
 

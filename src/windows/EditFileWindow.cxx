@@ -5,6 +5,7 @@
 #include "rotation/RotationDisplay.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationList.hxx"
+#include "windows/FullPath.hxx"
 #include "windows/WindowPlacement.hxx"
 
 #include <initializer_list>
@@ -17,14 +18,6 @@ namespace
 {
 
 constexpr Root kLm = Root::LocalMachine;
-
-// A new path must name a folder as well as a file: at least four characters with a path
-// separator among them. A path without one would be taken relative to wherever the program
-// happens to run.
-bool LooksLikeFullPath(std::string_view path)
-{
-    return CharCount(path) > 3 && path.find(kPathSeparator) != std::string_view::npos;
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "store/JobTable.hxx"
 #include "store/RootKeys.hxx"
 #include "windows/DialogPlace.hxx"
+#include "windows/FullPath.hxx"
 
 #include <optional>
 #include <string>
@@ -32,16 +33,6 @@ std::string OnOff(const CheckBox& box)
 std::string ValueOf(const CheckBox& box, const EntryBox& field)
 {
     return box.Enabled() && box.Checked() ? Trim(field.Text()) : "0";
-}
-
-// A path the editor takes: longer than three characters, with a folder in it. A backslash
-// separates folders everywhere, as the stored jobs write it; on Linux so does a slash.
-bool FullPath(std::string_view text)
-{
-    const std::string trimmed = Trim(text);
-    const bool separator = trimmed.find('\\') != std::string::npos ||
-                           (kPathSeparator == '/' && trimmed.find('/') != std::string::npos);
-    return CharCount(trimmed) > 3 && separator;
 }
 
 // The days of a weekly schedule text as the spacing rule compares them: after the "w",
@@ -478,7 +469,7 @@ void JobEditor::Refuse(const std::string& text, const std::string& title, BoxIco
 
 bool JobEditor::PathRefused(CheckBox& box, EntryBox& field, std::string_view what)
 {
-    if (!box.Checked() || FullPath(field.Text()))
+    if (!box.Checked() || LooksLikeFullPath(field.Text()))
         return false;
     Refuse("Invalid path for the " + std::string(what) +
                " scheduled to load. Please specify the full path to the file or use the <Browse> "

@@ -2,6 +2,7 @@
 
 #include "base/Text.hxx"
 #include "store/JobTable.hxx"
+#include "windows/SelectionText.hxx"
 
 #include <string>
 
@@ -47,32 +48,27 @@ void JobsWindowCommands::EditJobDoubleClick()
 void JobsWindowCommands::DeleteJobs()
 {
     JobsWindowState& jobs = windows_.jobs;
-    const std::vector<int> selected = jobs.List1.SelectedIndexes();
-    if (selected.empty()) {
+    const SelectedLines selected = DescribeSelection(jobs.List1);
+    if (selected.positions.empty()) {
         dialogs_.MessageBox("You must select a job first.", "Delete Job(s)", BoxIcon::Information,
                             BoxButtons::Ok);
         return;
     }
-    std::string numbers;
-    for (int p : selected)
-        numbers += std::to_string(p + 1) + ", ";
-    numbers.resize(numbers.size() - 2);
-    numbers = CutWithDots(numbers, 10, 10);
-    const std::string word = selected.size() == 1 ? "job " : "jobs ";
-    if (dialogs_.MessageBox("Are you sure you want to delete " + word + numbers + " ?",
+    const std::string word = selected.positions.size() == 1 ? "job " : "jobs ";
+    if (dialogs_.MessageBox("Are you sure you want to delete " + word + selected.numbers + " ?",
                             "Delete Job(s)", BoxIcon::Question,
                             BoxButtons::YesNo) != BoxAnswer::Yes)
         return;
 
-    jobs.lblwait_geometry.left = 7380;
-    jobs.lblwait_geometry.top = 4590;
+    jobs.lblwait_geometry.left = JobsWindowState::kBusyNoticeLeft;
+    jobs.lblwait_geometry.top = JobsWindowState::kBusyNoticeTop;
     jobs.lblwait.SetText("Deleting jobs ...");
     jobs.lblwait.SetVisible(true);
     {
         // All of them or none, whatever happens on the way.
         Transaction transaction(store_);
         const DateTime now = clock_.Now();
-        for (auto p = selected.rbegin(); p != selected.rend(); ++p)
+        for (auto p = selected.positions.rbegin(); p != selected.positions.rend(); ++p)
             tessaril::DeleteJobs(store_, *p, now);
         transaction.Commit();
     }

@@ -86,8 +86,10 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
 
 Windows and dialogs: main, jingles, hvr, tray, splash; jobedit (the job editor), datetime (its
 schedule dialog: pick datetime date1 "05 March 2010", pick datetime time1 08:00:00), tessarilcfg
-(the configuration window), about, rehearse (the "Rehearse today" window: its rehearsal runs
-at the next step of the virtual clock, which stands still meanwhile; run 0.1 after opening it).
+(the configuration window), editjnghvr (the edit-file window of a jingle or song), qlist (the
+QuickLists), viewlog (the log viewer), about, rehearse (the "Rehearse today" window: its
+rehearsal runs at the next step of the virtual clock, which stands still meanwhile; run 0.1
+after opening it).
 The start-with-the-system entry is kept in the run's folder: autostart/tessaril.desktop on
 Linux (on Windows the Run value, in the run's own key).
 

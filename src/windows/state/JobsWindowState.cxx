@@ -8,6 +8,7 @@ namespace tessaril
 
 JobsWindowState::JobsWindowState() : MainWindowState("main")
 {
+    caption.SetText("Tessaril [Jobs]");
     lblcountdown.SetText("Running job 5 in :");
     lblothertimers.SetText("Next Jingle runs in : 00:00:00 | Next HVR Song runs in : 00:00:00");
     lblwait.SetText("Deleting jobs ...");

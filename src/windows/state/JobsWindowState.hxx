@@ -14,6 +14,10 @@ class JobsWindowState : public MainWindowState
 public:
     JobsWindowState();
 
+    // Where the busy notice stands while jobs are deleted or exported, in twips.
+    static constexpr double kBusyNoticeLeft = 7380;
+    static constexpr double kBusyNoticeTop = 4590;
+
     // Status frame lines of this window.
     Label lblnextjob{"Next job to be run :"};
     Label lbljobdatetime;

@@ -8,6 +8,7 @@ namespace tessaril
 
 MainWindowState::MainWindowState(std::string_view name) : WindowState(name)
 {
+    Register("caption", caption);
     Register("lblplay", lblplay);
     Register("lblpos", lblpos);
     Register("lbltime", lbltime);

@@ -18,6 +18,8 @@ inline constexpr double kMainWindowHeight = 7995;
 class MainWindowState : public WindowState
 {
 public:
+    // The window's title: "Tessaril [Jobs]", "Tessaril [Jingles]" or "Tessaril [Heavy Rotation]".
+    Field caption;
     // Now playing and position; the Jobs window's lblplay is the record of the player's state.
     Label lblplay;
     Label lblpos{"Played : 00:00 Remaining : 00:00"};

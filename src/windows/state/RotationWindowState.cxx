@@ -51,7 +51,6 @@ RotationWindowState::RotationWindowState(RotationKind kind)
         Register(item->Text(), *item);
 
     caption.SetText(jingles ? "Tessaril [Jingles]" : "Tessaril [Heavy Rotation]");
-    Register("caption", caption);
     Text1.SetMaxLength(3);
     for (auto [item, shortcut] : {std::pair<MenuItem*, const char*>{&load_list, "Ctrl+O"},
                                   {&add_list, "Ctrl+A"},

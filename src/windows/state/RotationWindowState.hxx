@@ -18,8 +18,6 @@ public:
 
     RotationKind Kind() const { return kind_; }
 
-    // The window's title: "Tessaril [Jingles]" or "Tessaril [Heavy Rotation]".
-    Field caption;
     // The list's switch ("enabjingles" / "enabhvr"): "" on, "stop" off.
     Field switch_field;
     // The item chosen to go on air next, its number as text ("nextjng" / "nextsong").

@@ -16,6 +16,10 @@ Control* WindowState::Find(std::string_view name) const
         if ((kind == ControlKind::Button || kind == ControlKind::MenuItem) &&
             control->Text() == name)
             return control;
+        // A box's Text() is its state; what the window shows beside it is its caption.
+        if ((kind == ControlKind::CheckBox || kind == ControlKind::OptionButton) &&
+            static_cast<const Toggle*>(control)->Caption() == name)
+            return control;
     }
     return nullptr;
 }

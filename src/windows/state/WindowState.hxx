@@ -52,7 +52,7 @@ public:
 
     // The control of that name (ASCII case ignored, as the names were written by hand in
     // scripts). A control without a name of its own is found by its caption, exactly as
-    // written ("Jobs : ON"). nullptr when there is none.
+    // written ("Jobs : ON", "Loop job"). nullptr when there is none.
     Control* Find(std::string_view name) const;
 
     // Every registered name, in the order of registration.
