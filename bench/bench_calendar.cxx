@@ -1,16 +1,13 @@
 // LoadJobCalendar over a table of daily jobs on a real SQLite store: the rebuild that follows
 // every job run and every change of the table.
+#include "JobTableFile.hxx"
+#include "PerItem.hxx"
 #include "engine/JobCalendar.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/JobKeys.hxx"
-#include "store/JobTable.hxx"
-#include "store/SqliteStore.hxx"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,64 +16,19 @@ namespace tessaril
 namespace
 {
 
-namespace fs = std::filesystem;
-
-const DateTime kStart{{2010, 3, 5}, TimeOfDay::Hms(9, 0, 0), 0};
-
-// A store in a temporary folder holding `count` jobs, removed again at the end.
-class JobTableFile
-{
-public:
-    explicit JobTableFile(long long count)
-    {
-        std::string pattern = (fs::temp_directory_path() / "tessaril-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error = "no temporary folder";
-            return;
-        }
-        dir_ = pattern;
-        auto opened = SqliteStore::Open((dir_ / "store.db").string());
-        if (!opened) {
-            error = opened.error;
-            return;
-        }
-        store = std::move(opened.store);
-        Transaction t(*store);
-        for (long long n = 1; n <= count; ++n) {
-            JobRecord r = JobRecord::Fallbacks(n, kStart);
-            r.jobname = "Hourly news and weather " + std::to_string(n);
-            r.jobdate = n % 3 == 0 ? "w  Monday Friday" : "d";
-            r.jobtime = FormatTime(TimeOfDay{static_cast<int>(n * 7 % kSecondsPerDay)});
-            WriteJobRecord(*store, n, r);
-        }
-        store->WriteValue(Root::LocalMachine, keys::kJobs, keys::jobs::kJobno,
-                          std::to_string(count));
-        t.Commit();
-    }
-    ~JobTableFile()
-    {
-        store.reset();
-        if (!dir_.empty())
-            fs::remove_all(dir_);
-    }
-
-    std::unique_ptr<SqliteStore> store;
-    std::string error;
-
-private:
-    fs::path dir_;
-};
+using bench::JobTableFile;
+using bench::PerItem;
+const DateTime kStart = bench::kTableStart;
 
 void BM_LoadJobCalendar(benchmark::State& state)
 {
     const long long count = state.range(0);
     JobTableFile file(count);
-    if (!file.store) {
-        state.SkipWithError(file.error.c_str());
+    SqliteStore* opened = file.StoreOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
     {
-        SqliteStore& store = *file.store;
+        SqliteStore& store = *opened;
         VirtualTime time(kStart);
         MainWindows windows;
         FixedScreen screen;
@@ -88,6 +40,7 @@ void BM_LoadJobCalendar(benchmark::State& state)
         }
         if (windows.jobs.List1.Count() != count)
             state.SkipWithError("not every job was listed");
+        PerItem(state, count);
     }
 }
 
@@ -98,11 +51,10 @@ void BM_ReadCalendarValues(benchmark::State& state)
     const long long count = state.range(0);
     const bool batch = state.range(1) != 0;
     JobTableFile file(count);
-    if (!file.store) {
-        state.SkipWithError(file.error.c_str());
+    SqliteStore* opened = file.StoreOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Store& store = *file.store;
+    Store& store = *opened;
     static constexpr std::string_view kNames[] = {keys::job::kJobdate, keys::job::kJobtime,
                                                   keys::job::kJobname};
     static constexpr std::string_view kFallbacks[] = {"", "", ""};
@@ -121,7 +73,9 @@ void BM_ReadCalendarValues(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_LoadJobCalendar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// 10, 100, 1,000 and 10,000 jobs; the fitted growth and the time per job show whether a load
+// stays linear in the table.
+BENCHMARK(BM_LoadJobCalendar)->Apply(bench::TenToTenThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCalendarValues)
     ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

@@ -4,7 +4,9 @@
 // lines written to all three windows each second) little more. The program is the whole one,
 // on virtual time and the simulated player, with 20 jobs and two lists of 10, its widgets real
 // under the offscreen platform.
+#include "PerItem.hxx"
 #include "app/Application.hxx"
+#include "engine/JobCalendar.hxx"
 #include "gui/QtFrontEnd.hxx"
 #include "gui/QtScreen.hxx"
 #include "sim/InertSystem.hxx"
@@ -17,6 +19,8 @@
 #include "store/SqliteStore.hxx"
 
 #include <QApplication>
+#include <QEvent>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,19 +37,22 @@ constexpr auto LM = Root::LocalMachine;
 class Program
 {
 public:
-    Program()
+    // Daily jobs every quarter of an hour from 10:00 (round the clock for many).
+    explicit Program(int jobs = 20)
     {
         folder_ = temp_.path().toStdString() + "/";
         store_ = std::move(SqliteStore::Open(folder_ + "store.db").store);
         store_->WriteValue(LM, keys::kTessaril, keys::root::kQuickstart, "yes");
-        for (int n = 1; n <= 20; ++n) {
+        Transaction fill(*store_);
+        for (int n = 1; n <= jobs; ++n) {
             const std::string key = keys::JobKey(n);
             store_->WriteValue(LM, key, keys::job::kJobdate, "d");
             store_->WriteValue(LM, key, keys::job::kJobtime,
-                               FormatTime(TimeOfDay::Hms(10 + n / 4, n % 4 * 15, 0)));
+                               FormatTime(TimeOfDay{(10 * 3600 + n * 900) % kSecondsPerDay}));
             store_->WriteValue(LM, key, keys::job::kJobname, "News " + std::to_string(n));
         }
-        store_->WriteValue(LM, keys::kJobs, keys::jobs::kJobno, "20");
+        store_->WriteValue(LM, keys::kJobs, keys::jobs::kJobno, std::to_string(jobs));
+        fill.Commit();
         for (int n = 1; n <= 10; ++n) {
             AppendItem(*store_, kJingleList, folder_ + "jingle" + std::to_string(n) + ".mp3");
             AppendItem(*store_, kSongList, folder_ + "song" + std::to_string(n) + ".mp3");
@@ -69,6 +76,8 @@ public:
 
     gui::QtFrontEnd& Front() { return *front_; }
     MainWindows& Windows() { return app_->Windows(); }
+    Application& App() { return *app_; }
+    Store& Settings() { return *store_; }
 
 private:
     QTemporaryDir temp_;
@@ -105,6 +114,92 @@ void BM_RefreshAfterTheClockMoved(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefreshAfterTheClockMoved);
+
+// Counts the paints of a widget, so that a benchmark knows what it timed was shown.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The Jobs window's list shown after a rebuild of the calendar, as after a job was saved or
+// deleted: the job list's lines differ (job 1 renamed), the view replaces its items and the
+// window paints. Arg: the number of jobs. "shown" times the view alone, from the rebuilt model
+// to the painted window; "rebuilt and shown" the calendar load as well.
+void JobsWindowAfterRebuild(benchmark::State& state, bool with_rebuild)
+{
+    const int count = static_cast<int>(state.range(0));
+    Program program(count);
+    QWidget* window = program.Front().WindowWidget("main");
+    auto* list = window == nullptr ? nullptr : window->findChild<QListWidget*>();
+    if (list == nullptr) {
+        state.SkipWithError("the Jobs window has no list");
+        return;
+    }
+    window->show();
+    QCoreApplication::processEvents();
+    PaintCounter painted(list->viewport());
+    const std::string key = keys::JobKey(1);
+    int edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.Settings().WriteValue(LM, key, keys::job::kJobname,
+                                      ++edits % 2 == 0 ? "Morning news" : "Evening news");
+        if (!with_rebuild)
+            program.App().Calendar().LoadJobCalendar();
+        state.ResumeTiming();
+        if (with_rebuild)
+            program.App().Calendar().LoadJobCalendar();
+        program.Front().RefreshAll();
+        // The list lays its items out and the window paints from posted events.
+        QCoreApplication::processEvents();
+    }
+    if (list->count() != count || painted.paints < state.iterations())
+        state.SkipWithError("the list was not shown whole after every rebuild");
+    bench::PerItem(state, count);
+}
+
+void BM_JobsWindowShownAfterRebuild(benchmark::State& state)
+{
+    JobsWindowAfterRebuild(state, false);
+}
+BENCHMARK(BM_JobsWindowShownAfterRebuild)
+    ->Apply(bench::TenToTenThousand)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JobsWindowRebuiltAndShown(benchmark::State& state)
+{
+    JobsWindowAfterRebuild(state, true);
+}
+BENCHMARK(BM_JobsWindowRebuiltAndShown)
+    ->Apply(bench::TenToTenThousand)
+    ->Unit(benchmark::kMillisecond);
+
+// The idle refresh again, with the Jobs window open over a table of that many jobs: the list
+// is compared with what it shows at every refresh, ten times a second and more.
+void BM_RefreshWithNothingChangedOverJobs(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Program program(count);
+    if (QWidget* window = program.Front().WindowWidget("main"))
+        window->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        program.Front().RefreshAll();
+    bench::PerItem(state, count);
+}
+BENCHMARK(BM_RefreshWithNothingChangedOverJobs)
+    ->Apply(bench::TenToTenThousand)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -198,23 +198,36 @@ std::size_t LineEndAt(std::string_view text, std::size_t at, bool lone_lf_ends_l
     return 0;
 }
 
+namespace
+{
+
+// Calls line (text) for each line of the text, without its end, as SplitLines gives them.
+// The line ends are found by a search for each kind, so that a long text is scanned at the
+// speed of memchr rather than a character at a time.
+template <typename Line> void ForEachLine(std::string_view text, bool lone_lf_ends_line, Line line)
+{
+    constexpr auto npos = std::string_view::npos;
+    std::size_t start = 0;
+    std::size_t cr = text.find('\r');
+    std::size_t lf = lone_lf_ends_line ? text.find('\n') : npos;
+    for (std::size_t at = std::min(cr, lf); at != npos; at = std::min(cr, lf)) {
+        line(text.substr(start, at - start));
+        start = at + LineEndAt(text, at, lone_lf_ends_line);
+        if (cr < start)
+            cr = text.find('\r', start);
+        if (lf < start)
+            lf = text.find('\n', start);
+    }
+    if (start < text.size())
+        line(text.substr(start));
+}
+
+} // namespace
+
 std::vector<std::string> SplitLines(std::string_view text, bool lone_lf_ends_line)
 {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = LineEndAt(text, at, lone_lf_ends_line);
-        if (end == 0) {
-            ++at;
-            continue;
-        }
-        lines.emplace_back(text.substr(start, at - start));
-        at += end;
-        start = at;
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
+    ForEachLine(text, lone_lf_ends_line, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -300,7 +313,15 @@ bool DropFirstLine(const std::string& path)
     while (at < all.size() && LineEndAt(all, at) == 0)
         ++at;
     const std::string_view rest = all.substr(std::min(all.size(), at + LineEndAt(all, at)));
-    return ReplaceFileContents(path, JoinLines(SplitLines(rest)));
+    // Every later line ended with CR LF, as JoinLines (SplitLines (rest)) gives them, in one
+    // pass: a trimmed log is rewritten at every event, a megabyte and more of it.
+    std::string later;
+    later.reserve(rest.size() + 2);
+    ForEachLine(rest, kLoneLineFeedEndsLine, [&](std::string_view line) {
+        later += line;
+        later += "\r\n";
+    });
+    return ReplaceFileContents(path, later);
 }
 
 void SetReplaceStepHook(std::function<bool(ReplaceStep)> hook)

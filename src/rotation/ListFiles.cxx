@@ -98,8 +98,7 @@ bool ListFiles::ReadInto(RotationKind kind, const std::string& path, bool replac
     Transaction transaction(store_);
     if (replace)
         ClearItems(store_, list);
-    for (const std::string& item : file.items)
-        AppendItem(store_, list, item);
+    AppendItems(store_, list, file.items);
     transaction.Commit();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "store/JobKeys.hxx"
 
 #include <utility>
+#include <vector>
 
 namespace tessaril
 {
@@ -63,11 +64,22 @@ long long JobCount(Store& store)
 
 JobRecord ReadJobRecord(Store& store, long long n, const DateTime& now)
 {
-    const std::string key = keys::JobKey(n);
-    const JobRecord fallbacks = JobRecord::Fallbacks(n, now);
-    JobRecord record;
-    for (const JobValue& v : kJobValues)
-        record.*v.member = store.ReadValue(Root::LocalMachine, key, v.name, fallbacks.*v.member);
+    // All 21 at once: a deletion reads every later job whole, and a store that can fetch a
+    // key's values together does so at a fraction of the cost of 21 lookups.
+    static const std::array<std::string_view, kJobValues.size()> names = [] {
+        std::array<std::string_view, kJobValues.size()> all;
+        for (std::size_t i = 0; i < kJobValues.size(); ++i)
+            all[i] = kJobValues[i].name;
+        return all;
+    }();
+    JobRecord record = JobRecord::Fallbacks(n, now);
+    std::array<std::string_view, kJobValues.size()> fallbacks;
+    for (std::size_t i = 0; i < kJobValues.size(); ++i)
+        fallbacks[i] = record.*kJobValues[i].member;
+    std::vector<std::string> texts =
+        store.ReadValues(Root::LocalMachine, keys::JobKey(n), names, fallbacks);
+    for (std::size_t i = 0; i < kJobValues.size(); ++i)
+        record.*kJobValues[i].member = std::move(texts[i]);
     return record;
 }
 

@@ -56,6 +56,8 @@ std::string ReadItem(Store& store, const RotationList& list, long long n)
 std::vector<std::string> DisplayLines(Store& store, const RotationList& list, std::size_t longest)
 {
     std::vector<std::string> lines;
+    // One snapshot for the whole list: a read costs far less inside it than on its own.
+    ReadTransaction snapshot(store);
     const long long count = LastItemToVisit(store, list, ItemCount(store, list));
     for (long long n = 1; n <= count; ++n) {
         const std::string path = ReadItem(store, list, n);
@@ -76,6 +78,20 @@ void AppendItem(Store& store, const RotationList& list, std::string_view path)
     Transaction transaction(store);
     const long long n = ItemCount(store, list) + 1;
     store.WriteValue(Root::LocalMachine, list.key, list.ItemName(n), path);
+    store.WriteValue(Root::LocalMachine, list.key, list.count_name, std::to_string(n));
+    transaction.Commit();
+}
+
+void AppendItems(Store& store, const RotationList& list, std::span<const std::string> paths)
+{
+    if (paths.empty())
+        return;
+    // A list of thousands loads in one go: within the transaction no one sees the count
+    // between two items, so it need not be written after each.
+    Transaction transaction(store);
+    long long n = ItemCount(store, list);
+    for (const std::string& path : paths)
+        store.WriteValue(Root::LocalMachine, list.key, list.ItemName(++n), path);
     store.WriteValue(Root::LocalMachine, list.key, list.count_name, std::to_string(n));
     transaction.Commit();
 }

@@ -6,6 +6,7 @@
 #include "store/Store.hxx"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,10 @@ std::vector<std::string> DisplayLines(Store& store, const RotationList& list,
 
 // Makes the path the new last item.
 void AppendItem(Store& store, const RotationList& list, std::string_view path);
+
+// The paths as new last items, in their order, in one transaction: the same items and count as
+// AppendItem called for each in turn, with the count read and written once. No paths, no write.
+void AppendItems(Store& store, const RotationList& list, std::span<const std::string> paths);
 
 // Replaces the path of item n; the count stays.
 void SetItem(Store& store, const RotationList& list, long long n, std::string_view path);

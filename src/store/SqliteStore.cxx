@@ -66,25 +66,29 @@ constexpr char FoldChar(char c)
 // ASCII letters lower-cased. Written into a buffer the caller keeps, so a read allocates nothing.
 void FoldPath(std::string_view key, std::string& out)
 {
-    out.clear();
+    // Written in place: the folded path is never longer than the key, and this runs for every
+    // read and write.
+    out.resize(key.size());
+    char* to = out.data();
+    std::size_t length = 0;
     bool cut = false;
     for (char c : key) {
         if (c == '\\') {
             cut = true;
             continue;
         }
-        if (cut && !out.empty())
-            out += '\\';
+        if (cut && length > 0)
+            to[length++] = '\\';
         cut = false;
-        out += FoldChar(c);
+        to[length++] = FoldChar(c);
     }
+    out.resize(length);
 }
 
 void FoldName(std::string_view name, std::string& out)
 {
-    out.clear();
-    for (char c : name)
-        out += FoldChar(c);
+    out.resize(name.size());
+    std::transform(name.begin(), name.end(), out.begin(), FoldChar);
 }
 
 // The key path with its empty components dropped, as the names in it.
@@ -740,9 +744,14 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
     bool inside = depth_ > 0;
     if (inside && failed_)
         return false; // the transaction will not land anyway
+    // Many writes into one key in a row (a load, a job's values) find it once; its path passed
+    // the limits when it was found, and a path that folds to the same passes them too.
+    FoldPath(key, path_buf_);
+    const bool known =
+        inside && key_cache_ && key_cache_->root == root && key_cache_->lpath == path_buf_;
     // Refused before anything is asked of the file: such a path would take long to walk and
     // could never be read back by the registry's rules.
-    if (KeyPathBeyondLimits(key) != nullptr) {
+    if (!known && KeyPathBeyondLimits(key) != nullptr) {
         last_failure_ = SQLITE_TOOBIG;
         if (inside)
             failed_ = true;
@@ -760,10 +769,6 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
             std::string lpath; // as compared
             std::string lname;
             bool ok = true;
-            // Many writes into one key in a row (a load, a job's values) find it once.
-            FoldPath(key, path_buf_);
-            const bool known =
-                inside && key_cache_ && key_cache_->root == root && key_cache_->lpath == path_buf_;
             if (known)
                 id = key_cache_->id;
             for (auto key_name : known ? std::vector<std::string_view>() : KeyNames(key)) {

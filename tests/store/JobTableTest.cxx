@@ -1,6 +1,7 @@
 #include "store/JobTable.hxx"
 #include "store/JobKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/ForwardingStore.hxx"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,30 @@ TEST_F(JobTableTest, MissingValuesReadAsTheTablesFallbacks)
     EXPECT_EQ(f.hvrint, "20");
     for (const std::string& p : {f.wafile, f.walist, f.jnglist, f.hvrlist})
         EXPECT_EQ(p, "0");
+}
+
+TEST_F(JobTableTest, ReadsARecordAsOneReadOfEachValueDoes)
+{
+    // A job as a store edited by hand may hold it: names in other letter cases, a value that is
+    // not text, one cut at a NUL, an empty one, missing ones, and a value that is no job's.
+    const std::string key = keys::JobKey(4);
+    store_->WriteValue(LM, key, "JOBNAME", "Morning news");
+    store_->WriteValue(LM, key, "jobDate", "d");
+    store_->WriteRawValue(LM, key, "jobtime", kBinaryValue, "07:00:00");
+    store_->WriteValue(LM, key, "wafile", std::string("/a.mp3\0rest", 11));
+    store_->WriteValue(LM, key, "walist", "");
+    store_->WriteValue(LM, key, "notes", "not a job value");
+    store_->WriteValue(LM, key, "HvrInt", "10");
+
+    JobRecord expected = JobRecord::Fallbacks(4, kNow);
+    expected.jobname = "Morning news";
+    expected.jobdate = "d";
+    expected.wafile = "/a.mp3";
+    expected.walist = "";
+    expected.hvrint = "10";
+    EXPECT_EQ(ReadJobRecord(*store_, 4, kNow), expected);
+    testing::ForwardingStore one_by_one(*store_);
+    EXPECT_EQ(ReadJobRecord(one_by_one, 4, kNow), expected);
 }
 
 TEST_F(JobTableTest, WritesAndReadsBackAll21Values)

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,52 @@ TEST_F(RotationListTest, AppendSetAndClear)
     // The list's settings stay, and the other list is untouched.
     EXPECT_EQ(store_->ReadValue(LM, kSongList.key, "interval", ""), "1200");
     ExpectItems(kJingleList, {1, 7});
+}
+
+TEST_F(RotationListTest, AppendItemsGivesWhatAppendingEachInTurnGives)
+{
+    const struct {
+        const char* what;
+        int items;         // stored before
+        const char* count; // then written as the count; nullptr: missing
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"a new list", 0, nullptr, {"C:\\n1.mp3", "C:\\n2.mp3"}},
+        {"after two items", 2, "2", {"C:\\n1.mp3", "C:\\n2.mp3", "C:\\n3.mp3"}},
+        {"a count that is no number", 2, "abc", {"C:\\n1.mp3", "C:\\n2.mp3"}},
+        {"a count with words after it", 2, "2 items", {"C:\\n1.mp3"}},
+        {"a negative count", 1, "-2", {"C:\\n1.mp3", "C:\\n2.mp3", "C:\\n3.mp3"}},
+        {"blank paths are items too", 1, "1", {"   ", ""}},
+        {"no paths", 2, "2 items", {}},
+    };
+    using Values = std::map<std::string, std::string>;
+    auto stored = [&](const RotationList& list) {
+        Values values;
+        for (const std::string& name : store_->ValueNames(LM, list.key))
+            values[name] = store_->ReadValue(LM, list.key, name, "<missing>");
+        return values;
+    };
+    for (const RotationList* list : {&kJingleList, &kSongList}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(list->count_name) + ": " + c.what);
+            Values results[2];
+            for (const bool at_once : {false, true}) {
+                Reopen();
+                Fill(*list, c.items);
+                if (c.count == nullptr)
+                    store_->DeleteValue(LM, list->key, list->count_name);
+                else
+                    store_->WriteValue(LM, list->key, list->count_name, c.count);
+                if (at_once)
+                    AppendItems(*store_, *list, c.paths);
+                else
+                    for (const std::string& path : c.paths)
+                        AppendItem(*store_, *list, path);
+                results[at_once] = stored(*list);
+            }
+            EXPECT_EQ(results[1], results[0]);
+        }
+    }
 }
 
 TEST_F(RotationListTest, DeleteRenumbersTheLaterItems)
