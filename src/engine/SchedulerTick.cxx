@@ -427,7 +427,11 @@ void Scheduler::JobCueWait(std::string& job_text)
     const std::string name =
         store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
     Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
-    const bool result = run_job_ ? run_job_(static_cast<int>(n), true) : false;
+    // A player that stopped (or stood stopped when the job fired) never moves on to the job's
+    // file: left at that, the file would sit in the list in silence. The job then does its
+    // file task itself, which starts play.
+    const bool file_task_done = player_.PlayState() != 0;
+    const bool result = run_job_ ? run_job_(static_cast<int>(n), file_task_done) : false;
     if (LogEvents())
         log_.LogEvent(name, result);
     jobs.lbltitle.SetText("");
