@@ -15,12 +15,12 @@ inline constexpr std::string_view kCueWaitText = "Waiting for the song on air to
 // or insert, as a side effect.
 void ClearRunningNotices(MainWindows& windows);
 
-// The banner lbltimer of all three windows (Jobs, then Heavy Rotation, then Jingles) shown with
-// the text; "" hides all three again.
 // True while a jingle or HVR song waits for the song on air to end: its wait compares the
 // now-playing line with the one saved in lbltitle when the wait began.
 bool InsertCueWaitUnderWay(const MainWindows& windows);
 
+// The banner lbltimer of all three windows (Jobs, then Heavy Rotation, then Jingles) shown with
+// the text; "" hides all three again.
 void ShowTimerBanner(MainWindows& windows, std::string_view text);
 
 } // namespace tessaril
