@@ -2,6 +2,7 @@
 
 #include "base/Text.hxx"
 #include "base/Time.hxx"
+#include "engine/Notices.hxx"
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
 #include "store/RootKeys.hxx"
@@ -108,7 +109,11 @@ void JobCalendar::LoadJobCalendar()
     jobs.cancelshutdown.SetVisible(false);
 
     jobs.List1.Clear();
-    jobs.lbltitle.SetText("");
+    // An insert waiting for its cue tells the song's end by the line on air differing from the
+    // one saved here; emptied, any line would differ, and the insert would be given up while
+    // the song still plays, though logged as made. Rebuilds come at every midnight.
+    if (!InsertCueWaitUnderWay(windows_))
+        jobs.lbltitle.SetText("");
     jobs.lbljobdatetime.SetText("");
     jobs.reset.SetText("");
     jobs.nextjob.SetText("");

@@ -14,6 +14,12 @@ void ClearRunningNotices(MainWindows& windows)
     }
 }
 
+bool InsertCueWaitUnderWay(const MainWindows& windows)
+{
+    return windows.jingles.Label4.Text() == kCueWaitText ||
+           windows.hvr.Label4.Text() == kCueWaitText;
+}
+
 void ShowTimerBanner(MainWindows& windows, std::string_view text)
 {
     const bool show = !text.empty();

@@ -279,20 +279,20 @@ void Scheduler::SchedulerTick()
 Scheduler::Next Scheduler::JobSection(std::string& job_text)
 {
     JobsWindowState& jobs = windows_.jobs;
+    // A job waiting for its cue is already under way (its playlist is cleared): neither the
+    // jobs switch turned off nor a rebuild that finds nothing more today may hold it, and the
+    // inserts it keeps off the air, until jobs are on or planned again.
+    const bool cue_wait = jobs.Label4.Text() == kCueWaitText;
     if (jobs.enabjobs == "stop") {
         jobs.lblnextjob.SetText("Jobs have been disabled.");
         job_text = "-";
         jobs.lblcountdown.SetText("");
-        return Next::GoOn;
-    }
-    const bool cue_wait = jobs.Label4.Text() == kCueWaitText;
-    if (jobs.List1.Count() == 0 || jobs.nextjob == "0") {
+        if (!cue_wait)
+            return Next::GoOn;
+    } else if (jobs.List1.Count() == 0 || jobs.nextjob == "0") {
         jobs.lblnextjob.SetText("No jobs to run.");
         job_text = "-";
         jobs.lblcountdown.SetText("");
-        // A job waiting for its cue is already under way (its playlist is cleared): a rebuild
-        // that finds nothing more today must not hold it, and the inserts it keeps off the
-        // air, until a later day plans a job again.
         if (!cue_wait)
             return Next::GoOn;
     }
@@ -427,7 +427,11 @@ void Scheduler::JobCueWait(std::string& job_text)
     const std::string name =
         store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
     Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
-    const bool result = run_job_ ? run_job_(static_cast<int>(n), true) : false;
+    // A player that stopped (or stood stopped when the job fired) never moves on to the job's
+    // file: left at that, the file would sit in the list in silence. The job then does its
+    // file task itself, which starts play.
+    const bool file_task_done = player_.PlayState() != 0;
+    const bool result = run_job_ ? run_job_(static_cast<int>(n), file_task_done) : false;
     if (LogEvents())
         log_.LogEvent(name, result);
     jobs.lbltitle.SetText("");
@@ -494,20 +498,25 @@ Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string&
     const RotationTexts& texts = TextsOf(kind);
     std::string& text = kind == RotationKind::Jingles ? jingle_text : hvr_text;
 
+    // An insert waiting for its cue is under way: the list behind the song on air holds only
+    // the item. Switched off or emptied meanwhile, the list must still be given back when the
+    // song ends, or the station falls silent after the item.
+    const bool cue_wait = window.Label4.Text() == kCueWaitText;
+    const long long n = LeadingInteger(window.next_field.Text());
     if (window.switch_field == "stop") {
         window.next_line.SetText(texts.disabled);
         text = "-";
         window.lblcountdown.SetText("");
-        return Next::GoOn;
-    }
-    const long long n = LeadingInteger(window.next_field.Text());
-    if (window.List1.Count() == 0 || n == 0) {
+        if (!cue_wait)
+            return Next::GoOn;
+    } else if (window.List1.Count() == 0 || n == 0) {
         window.next_line.SetText(texts.empty);
         text = "-";
         window.lblcountdown.SetText("");
-        return Next::GoOn;
+        if (!cue_wait)
+            return Next::GoOn;
     }
-    if (window.Label4.Text() == kCueWaitText) {
+    if (cue_wait) {
         RotationCueWait(kind, text);
         return Next::GoOn;
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/JobCalendar.hxx"
+#include "engine/Notices.hxx"
 #include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
 #include "platform/EventLoop.hxx"
@@ -41,7 +42,6 @@ inline constexpr double kLowCpuTickPeriodMs = 500;
 // reads the new second.
 inline constexpr double kGridLeadMs = 3;
 
-inline constexpr std::string_view kCueWaitText = "Waiting for the song on air to finish...";
 inline constexpr std::string_view kRunningNow = "Running Now";
 
 // A repeating timer whose events fall just after the wall clock's grid points of its period:

@@ -776,12 +776,12 @@ private:
                    (control->Kind() == ControlKind::EntryBox ||
                     control->Kind() == ControlKind::Label)) {
             // An entry box's text colour, or a line's.
-            const Rgb colour = control->Kind() == ControlKind::EntryBox
-                                   ? static_cast<EntryBox*>(control)->TextColour()
-                                   : static_cast<Label*>(control)->Colour();
-            const std::string seen = colour == kRed     ? "red"
-                                     : colour == kBlack ? "black"
-                                                        : "another colour";
+            const bool entry_box = control->Kind() == ControlKind::EntryBox;
+            const Rgb colour = entry_box ? static_cast<EntryBox*>(control)->TextColour()
+                                         : static_cast<Label*>(control)->Colour();
+            // A line's red is the dark red of the status line, the only red a line takes.
+            const bool red = colour == kRed || (!entry_box && colour == kDarkRed);
+            const std::string seen = red ? "red" : colour == kBlack ? "black" : "another colour";
             Expect(seen == expected, expected, seen);
         } else if (expected == "checked" || expected == "unchecked") {
             bool checked = false;
