@@ -20,6 +20,9 @@
 #include "player/mpd/MpdPlayer.hxx"
 #include "store/SqliteStore.hxx"
 #include "store/StoreLocation.hxx"
+#ifdef TESSARIL_BENCHMARK_BUILD
+#include "engine/SchedulerTick.hxx"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -28,8 +31,10 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -135,6 +140,14 @@ int main(int argc, char** argv)
     gui::WindowedProgram program(gui::PlatformParts{
         store, clock, player, system, launcher,
         [&store] { return rehearse::MpdPlayerSource(store); }});
+
+#ifdef TESSARIL_BENCHMARK_BUILD
+    // The benchmarks' own build of this program (bench/), never tessaril2 itself: the tick
+    // may run free of the wall clock's grid, to measure what the grid is worth.
+    if (const char* tick = std::getenv("TESSARIL_BENCH_TICK");
+        tick != nullptr && std::string_view(tick) == "free")
+        program.App().Tick().SetFreeRunningTick(true);
+#endif
 
     std::string why;
     if (store_claim.lock && !program.ListenForSecondStarts(meeting_point, why))
