@@ -16,6 +16,7 @@
 #include <fstream>
 #include <poll.h>
 #include <regex>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,7 +246,9 @@ void CpuLoad::Start()
     for (int k = 0; k < Processors(); ++k) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            // Spins until killed; nothing here may allocate or lock after a fork.
+            // Spins until killed, or until the benchmark ends however it ends; nothing here may
+            // allocate or lock after a fork.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             volatile unsigned long spin = 0;
             for (;;)
                 spin = spin + 1;
