@@ -117,7 +117,8 @@ void PrintChanges(const std::string& what, double second, MpdWatcher& observer)
     std::printf("\n");
 }
 
-void Measure(Series& s, MpdWatcher& watcher, MpdWatcher& observer)
+// Changes are printed for the ones later than trace_ms, or never seen.
+void Measure(Series& s, MpdWatcher& watcher, MpdWatcher& observer, double trace_ms)
 {
     s.late_ms.clear();
     s.missing = 0;
@@ -127,14 +128,15 @@ void Measure(Series& s, MpdWatcher& watcher, MpdWatcher& observer)
             ++s.missing;
         else
             s.late_ms.push_back((seen - due) * 1000);
-        if (seen < 0 || seen - due > 0.1)
+        if (seen < 0 || (seen - due) * 1000 > trace_ms)
             PrintChanges(s.name, due, observer);
     }
 }
 
 // The jingles the observer saw on air in [from, to): each one's first change, as lateness
 // into its second.
-Series MeasureJingles(MpdWatcher& watcher, MpdWatcher& observer, double from, double to)
+Series MeasureJingles(MpdWatcher& watcher, MpdWatcher& observer, double from, double to,
+                      double trace_ms)
 {
     Series s{"jingle insert, first change", "jingle.flac", 60, false, 0, {}, {}, 0};
     double last_on_air = -100;
@@ -152,7 +154,7 @@ Series MeasureJingles(MpdWatcher& watcher, MpdWatcher& observer, double from, do
         }
         s.due.push_back(std::floor(first));
         s.late_ms.push_back((first - std::floor(first)) * 1000);
-        if (s.late_ms.back() > 100)
+        if (s.late_ms.back() > trace_ms)
             PrintChanges(s.name, s.due.back(), observer);
     }
     return s;
@@ -237,10 +239,12 @@ bool RunProgram(RealProgram& program, MpdWatcher& watcher, MpdWatcher& observer,
     SleepUntilWall(end);
     program.Stop();
     run.series.clear();
+    // Past the goal; a free tick is up to a period late by design.
+    const double trace_ms = free_tick ? 100 : 20;
     if (jingles > 0)
-        run.series.push_back(MeasureJingles(watcher, observer, begin, jobs_from - 1));
+        run.series.push_back(MeasureJingles(watcher, observer, begin, jobs_from - 1, trace_ms));
     for (Series& s : all) {
-        Measure(s, watcher, observer);
+        Measure(s, watcher, observer, trace_ms);
         run.series.push_back(s);
     }
     return true;
@@ -265,7 +269,7 @@ void RunShell(MpdWatcher& watcher, MpdWatcher& observer, int jobs, Run& run)
     SleepUntilWall(all.back().due.back() + kUncuedPeriod);
     run.series.clear();
     for (Series& s : all) {
-        Measure(s, watcher, observer);
+        Measure(s, watcher, observer, 20);
         run.series.push_back(s);
     }
 }
