@@ -70,13 +70,6 @@ bool RealProgram::PrepareStore(const std::function<void(SqliteStore&)>& change)
     return true;
 }
 
-void RealProgram::SetRoot(std::string_view name, const std::string& value)
-{
-    PrepareStore([&](SqliteStore& store) {
-        store.WriteValue(Root::LocalMachine, keys::kTessaril, name, value);
-    });
-}
-
 std::string RealProgram::Output() const
 {
     return testing::ReadAll(home_ + "/tessaril2.out");

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -38,7 +37,6 @@ public:
 
     // Changes the store while the program is not running (one transaction).
     bool PrepareStore(const std::function<void(SqliteStore&)>& change);
-    void SetRoot(std::string_view name, const std::string& value);
 
     // Starts the program with these extra environment entries ("NAME=value") and waits, at
     // most bound seconds, until its startup is logged. False, with its output on stderr, when
