@@ -116,8 +116,8 @@ void PrintRatio(const Series& program, const Series& shell)
     const Spread a = SpreadOf(program.late_ms);
     const Spread b = SpreadOf(shell.late_ms);
     std::printf("ratio program/mpc, %-27s      %8.2f %8.2f %8.2f %8.2f\n",
-                (program.name.substr(program.name.find(',') + 2) + ":").c_str(), Ratio(a.p50, b.p50),
-                Ratio(a.p95, b.p95), Ratio(a.p99, b.p99), Ratio(a.max, b.max));
+                (program.name.substr(program.name.find(',') + 2) + ":").c_str(),
+                Ratio(a.p50, b.p50), Ratio(a.p95, b.p95), Ratio(a.p99, b.p99), Ratio(a.max, b.max));
 }
 
 } // namespace

@@ -6,15 +6,16 @@
 // - the program with its Jobs window open;
 // - the program hidden in the notification area (started with minimizedtotray "yes": no
 //   window shown; the offscreen platform has no notification area to show the icon in);
-// - the same two in low-CPU mode (lowcpu "yes", a pass every 500 ms).
+// - the same two in low-CPU mode (lowcpu "yes", a pass every 500 ms);
+// - MPD alone again, so that a drift of the machine's over the run shows.
 //
 // For each: the processor time of the program and of MPD (all their threads, from the
-// scheduler's nanosecond count), MPD's against MPD alone, the requests MPD's verbose log tells
-// (MPD runs at log_level "verbose" in every stretch, alone too), the store's SQLite lock calls
-// (every access to the store takes one; counted by the benchmarks' build), the program's
-// resident memory and its peak.
+// scheduler's nanosecond count), MPD's against the mean of MPD alone, the requests MPD's
+// verbose log tells (MPD runs at log_level "verbose" in every stretch, alone too), the store's
+// SQLite lock calls (every access to the store takes one; counted by the benchmarks' build),
+// the program's resident memory and its peak.
 //
-//   bench_program_idle [SECONDS]      (default 600 seconds a stretch; a run takes 5 times that)
+//   bench_program_idle [SECONDS]      (default 600 seconds a stretch; a run takes 6 times that)
 //
 // Goals: the program below 0.5 % of one core with its windows open, MPD within 10 % of MPD
 // alone, resident memory below 80 MB, no store access, at most 2 requests a second.
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
         {"program, hidden (tray)", true, true, false, 0, 0, {}, 0, {}},
         {"low CPU, Jobs window open", true, false, true, 0, 0, {}, 0, {}},
         {"low CPU, hidden (tray)", true, true, true, 0, 0, {}, 0, {}},
+        {"MPD alone, again", false, false, false, 0, 0, {}, 0, {}},
     };
     for (Stretch& s : stretches)
         if (!Measure(station, s, seconds)) {
@@ -133,19 +135,19 @@ int main(int argc, char** argv)
             return 1;
         }
 
-    const double alone = stretches.front().mpd_cpu;
-    std::printf("\n%-28s %9s %9s %8s %9s %9s %9s %8s %8s\n", "stretch", "program", "MPD",
-                "MPD vs", "requests", "commands", "store", "RSS", "peak");
-    std::printf("%-28s %9s %9s %8s %9s %9s %9s %8s %8s\n", "", "% core", "% core", "alone",
-                "/ s", "/ s", "locks/s", "MiB", "MiB");
+    // MPD alone before and after: the machine's own drift over the run shows as their gap.
+    const double alone = (stretches.front().mpd_cpu + stretches.back().mpd_cpu) / 2;
+    std::printf("\n%-28s %9s %9s %8s %9s %9s %9s %8s %8s\n", "stretch", "program", "MPD", "MPD vs",
+                "requests", "commands", "store", "RSS", "peak");
+    std::printf("%-28s %9s %9s %8s %9s %9s %9s %8s %8s\n", "", "% core", "% core", "alone", "/ s",
+                "/ s", "locks/s", "MiB", "MiB");
     for (const Stretch& s : stretches) {
         std::printf("%-28s %9.3f %9.3f %+7.1f%% %9.3f %9.3f %9.3f %8.1f %8.1f\n", s.name.c_str(),
                     100 * s.program_cpu / seconds, 100 * s.mpd_cpu / seconds,
                     alone > 0 ? 100 * (s.mpd_cpu - alone) / alone : 0.0,
                     static_cast<double>(s.asked.exchanges) / seconds,
                     static_cast<double>(s.asked.commands) / seconds,
-                    static_cast<double>(s.store_locks) / seconds, s.memory.resident,
-                    s.memory.peak);
+                    static_cast<double>(s.store_locks) / seconds, s.memory.resident, s.memory.peak);
     }
     std::printf("\nduring each start, for comparison: store lock calls");
     for (const Stretch& s : stretches)

@@ -65,10 +65,10 @@ constexpr double kSeriesGap = 4;
 
 struct Series {
     std::string name;
-    std::string file;      // in the music folder
-    double period = 0;     // between two jobs
+    std::string file;  // in the music folder
+    double period = 0; // between two jobs
     bool cued = false;
-    double lead_in = 0;    // an uncued job this long before the first, when above 0
+    double lead_in = 0; // an uncued job this long before the first, when above 0
     std::vector<double> due;
     std::vector<double> late_ms;
     int missing = 0;
@@ -141,9 +141,9 @@ Series MeasureJingles(MpdWatcher& watcher, MpdWatcher& observer, double from, do
     Series s{"jingle insert, first change", "jingle.flac", 60, false, 0, {}, {}, 0};
     double last_on_air = -100;
     for (const Change& c : observer.Changes()) {
-        const bool jingle = c.current.size() >= s.file.size() &&
-                            c.current.compare(c.current.size() - s.file.size(), s.file.size(),
-                                              s.file) == 0;
+        const bool jingle =
+            c.current.size() >= s.file.size() &&
+            c.current.compare(c.current.size() - s.file.size(), s.file.size(), s.file) == 0;
         if (c.at < from || c.at >= to || !jingle || !c.playing || c.at - last_on_air < 10)
             continue;
         last_on_air = c.at;
@@ -216,9 +216,8 @@ bool RunProgram(RealProgram& program, MpdWatcher& watcher, MpdWatcher& observer,
 {
     std::vector<Series> all = ProgramSeries();
     const double begin = WallSeconds();
-    const double jobs_from =
-        std::floor(begin) + kStartupSeconds +
-        (jingles > 0 ? (kJingleInterval + 1) * jingles + kJinglesToJobs : 0);
+    const double jobs_from = std::floor(begin) + kStartupSeconds +
+                             (jingles > 0 ? (kJingleInterval + 1) * jingles + kJinglesToJobs : 0);
     const double end = Schedule(all, jobs_from, jobs);
     const std::string music = program.Server().MusicFolder();
     if (!program.PrepareStore([&](SqliteStore& s) { WriteStation(s, all, music, jingles); }))
@@ -293,8 +292,8 @@ void PrintRun(const Run& run)
 {
     for (const Series& s : run.series) {
         const Spread d = SpreadOf(s.late_ms);
-        const auto over = std::count_if(s.late_ms.begin(), s.late_ms.end(),
-                                        [](double v) { return v > 100; });
+        const auto over =
+            std::count_if(s.late_ms.begin(), s.late_ms.end(), [](double v) { return v > 100; });
         std::printf("%-22s %-31s %4zu %7.1f %7.1f %7.1f %7.1f %5ld %5d\n", run.name.c_str(),
                     s.name.c_str(), s.late_ms.size(), d.p50, d.p95, d.p99, d.max,
                     static_cast<long>(over), s.missing);
@@ -332,7 +331,8 @@ int main(int argc, char** argv)
     const int jingles = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
     const bool idle_only = argc > 3 && std::string(argv[3]) == "idle";
     if (FindOnPath("mpc").empty()) {
-        std::fprintf(stderr, "bench_program_jobs: mpc is not installed (scripts/setup installs it)\n");
+        std::fprintf(stderr,
+                     "bench_program_jobs: mpc is not installed (scripts/setup installs it)\n");
         return 1;
     }
     const double per_program = 10.0 * jobs + 61.0 * jingles + 90;

@@ -149,7 +149,6 @@ void InstallCountingVfs(std::atomic<long long>& counter)
     sqlite3_vfs_register(&g_counting_vfs, 1);
 }
 
-
 std::atomic<long long>* SharedCounter(const std::string& path)
 {
     static_assert(std::atomic<long long>::is_always_lock_free);

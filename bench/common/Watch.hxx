@@ -32,12 +32,12 @@ double Ratio(double x, double y);
 
 // One change that MPD reported, and what a client read right after it.
 struct Change {
-    double at = 0;                  // wall seconds, when the idle answer came
+    double at = 0; // wall seconds, when the idle answer came
     std::set<std::string> subsystems;
-    bool read = false;              // the status below was read after it
+    bool read = false; // the status below was read after it
     bool playing = false;
     unsigned queue_length = 0;
-    std::string current;            // the song on air's uri
+    std::string current; // the song on air's uri
 };
 
 // A client of MPD in a thread of its own that waits in `idle` and notes every change; with
