@@ -1,12 +1,9 @@
 # The whole program idling beside a real MPD: store lock calls, MPD requests and MPD's processor
 # time against MPD alone. Run by hand (see bench/README.md), never by the tests.
-if(TARGET tessaril_player_mpd AND TARGET tessaril_app)
-  find_package(SQLite3 REQUIRED)
+if(TARGET tessaril_bench_watch AND TARGET tessaril_app)
   add_executable(bench_mpd_idle ${CMAKE_CURRENT_LIST_DIR}/bench_mpd_idle.cxx
-                                ${CMAKE_CURRENT_LIST_DIR}/../tests/integration/ProgramWithMpd.cxx
-                                ${CMAKE_CURRENT_LIST_DIR}/../tests/contract/MpdServer.cxx)
-  target_include_directories(bench_mpd_idle PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/contract
-                                            ${CMAKE_CURRENT_LIST_DIR}/../tests/integration)
+                                ${CMAKE_CURRENT_LIST_DIR}/../tests/integration/ProgramWithMpd.cxx)
+  target_include_directories(bench_mpd_idle PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tests/integration)
   target_link_libraries(bench_mpd_idle PRIVATE tessaril_app tessaril_platform tessaril_player_mpd
-                                               SQLite::SQLite3)
+                                               tessaril_bench_watch tessaril_bench_vfs)
 endif()

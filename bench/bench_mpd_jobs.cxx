@@ -15,120 +15,25 @@
 // Prints median, p95, p99 and max per series (milliseconds) and the ratio of the program's to
 // the shell loop's. Goal: p99 at most 20 ms, and no job later than 100 ms.
 #include "ProgramWithMpd.hxx"
+#include "Watch.hxx"
 
 #include "player/mpd/MpdSettings.hxx"
 #include "store/JobKeys.hxx"
 #include "store/RootKeys.hxx"
 
-#include <mpd/client.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <mutex>
-#include <poll.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
 using namespace tessaril;
+using namespace tessaril::bench;
 using testing::ProgramWithMpd;
-
-// The wall clock in seconds since the epoch.
-double WallSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-// Median, p95, p99 and max of a series (nearest rank).
-struct Spread {
-    double p50 = 0, p95 = 0, p99 = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    Spread s;
-    if (values.empty())
-        return s;
-    std::sort(values.begin(), values.end());
-    auto rank = [&](double p) {
-        const auto n = static_cast<double>(values.size());
-        auto at = static_cast<std::size_t>(std::ceil(p * n));
-        return values[std::min(values.size() - 1, at == 0 ? 0 : at - 1)];
-    };
-    s.p50 = rank(0.50);
-    s.p95 = rank(0.95);
-    s.p99 = rank(0.99);
-    s.max = values.back();
-    return s;
-}
-
-// A client of MPD's in a thread of its own: waits in `idle` and calls on_change with the
-// subsystems MPD names, then (when ask_status) asks for the status and the current song, as
-// the usual MPD clients do after every change. Stops when destroyed.
-class IdleClient
-{
-public:
-    using Change = std::function<void(const std::vector<std::string>& subsystems)>;
-    IdleClient(const std::string& socket, bool ask_status, Change on_change)
-        : thread_([this, socket, ask_status, on_change] { Run(socket, ask_status, on_change); })
-    {
-    }
-    ~IdleClient()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    IdleClient(const IdleClient&) = delete;
-    IdleClient& operator=(const IdleClient&) = delete;
-
-private:
-    void Run(const std::string& socket, bool ask_status, const Change& on_change)
-    {
-        mpd_connection* c = mpd_connection_new(socket.c_str(), 0, 10000);
-        if (c == nullptr || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
-            if (c != nullptr)
-                mpd_connection_free(c);
-            return;
-        }
-        while (!stop_ && mpd_send_idle(c)) {
-            pollfd watched{mpd_connection_get_fd(c), POLLIN, 0};
-            while (!stop_ && ::poll(&watched, 1, 50) == 0) {
-            }
-            if (stop_)
-                break;
-            const unsigned mask = mpd_recv_idle(c, true);
-            if (mask == 0)
-                break;
-            std::vector<std::string> names;
-            for (unsigned bit = 1; bit != 0 && bit <= mask; bit <<= 1)
-                if ((mask & bit) != 0)
-                    if (const char* name = mpd_idle_name(static_cast<mpd_idle>(bit)))
-                        names.emplace_back(name);
-            on_change(names);
-            if (ask_status) {
-                if (mpd_status* status = mpd_run_status(c))
-                    mpd_status_free(status);
-                if (mpd_song* song = mpd_run_current_song(c))
-                    mpd_song_free(song);
-                if (mpd_connection_get_error(c) != MPD_ERROR_SUCCESS)
-                    break;
-            }
-        }
-        mpd_connection_free(c);
-    }
-
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 constexpr double kJobPeriod = 2.0;
 constexpr double kFileSeconds = 3.0;
@@ -146,43 +51,6 @@ struct Series {
     std::vector<double> late_ms;
     int missing = 0;
 };
-
-// Changes to MPD's queue, as the watching client saw them (wall seconds).
-class Changes
-{
-public:
-    void Note(const std::vector<std::string>& subsystems)
-    {
-        for (const auto& s : subsystems)
-            if (s == "playlist") {
-                std::lock_guard lock(mutex_);
-                times_.push_back(WallSeconds());
-            }
-    }
-    // The first change in [from, from + window), or a negative number.
-    double FirstAfter(double from)
-    {
-        std::lock_guard lock(mutex_);
-        for (double t : times_)
-            if (t >= from && t < from + kMatchWindow)
-                return t;
-        return -1;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<double> times_;
-};
-
-std::string TimeOfDayText(double wall)
-{
-    const std::time_t whole = static_cast<std::time_t>(wall);
-    std::tm local{};
-    localtime_r(&whole, &local);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
 
 // Whole-second due times, the first a few seconds from now.
 std::vector<double> DueTimes(double first, int jobs)
@@ -222,30 +90,15 @@ void WriteJobs(SqliteStore& store, const std::vector<Series*>& series, const std
     t.Commit();
 }
 
-void SleepUntilWall(double wall)
-{
-    const double wait = wall - WallSeconds();
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(wait * 1e6)));
-}
-
-void Collect(Series& s, Changes& changes)
+void Collect(Series& s, MpdWatcher& watcher)
 {
     for (double due : s.due) {
-        const double seen = changes.FirstAfter(due);
+        const double seen = watcher.FirstChange(due, due + kMatchWindow, {"playlist"});
         if (seen < 0)
             ++s.missing;
         else
             s.late_ms.push_back((seen - due) * 1000);
     }
-}
-
-bool Mpc(const std::vector<std::string>& args)
-{
-    static const std::string mpc = FindOnPath("mpc");
-    std::vector<std::string> argv{mpc, "-q"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing::RunProgram(argv, 10);
 }
 
 void PrintSeries(const Series& s)
@@ -262,10 +115,9 @@ void PrintRatio(const Series& program, const Series& shell)
 {
     const Spread a = SpreadOf(program.late_ms);
     const Spread b = SpreadOf(shell.late_ms);
-    auto ratio = [](double x, double y) { return y > 0 ? x / y : 0.0; };
     std::printf("ratio program/mpc, %-27s      %8.2f %8.2f %8.2f %8.2f\n",
-                (program.name.substr(program.name.find(',') + 2) + ":").c_str(), ratio(a.p50, b.p50),
-                ratio(a.p95, b.p95), ratio(a.p99, b.p99), ratio(a.max, b.max));
+                (program.name.substr(program.name.find(',') + 2) + ":").c_str(),
+                Ratio(a.p50, b.p50), Ratio(a.p95, b.p95), Ratio(a.p99, b.p99), Ratio(a.max, b.max));
 }
 
 } // namespace
@@ -296,10 +148,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> late{"late-a.flac", "late-b.flac"};
     ::setenv("MPD_HOST", station.Server().Socket().c_str(), 1);
 
-    Changes changes;
-    IdleClient watcher(station.Server().Socket(), false,
-                       [&](const std::vector<std::string>& s) { changes.Note(s); });
-    IdleClient observer(station.Server().Socket(), true, [](const std::vector<std::string>&) {});
+    MpdWatcher watcher(station.Server().Socket(), false);
+    MpdWatcher observer(station.Server().Socket(), true);
 
     std::vector<Series> program{
         {"program, shuffle+repeat on", true, three_seconds, {}, {}, 0},
@@ -327,7 +177,7 @@ int main(int argc, char** argv)
     const double end = program.back().due.back() + 3;
     station.RunFor(std::chrono::milliseconds(static_cast<long long>((end - WallSeconds()) * 1000)));
     for (Series& s : program)
-        Collect(s, changes);
+        Collect(s, watcher);
 
     // The shell loop, with the program gone, on the same MPD.
     station.StopProgram();
@@ -348,7 +198,7 @@ int main(int argc, char** argv)
             Mpc({"play"});
         }
         SleepUntilWall(s.due.back() + 2);
-        Collect(s, changes);
+        Collect(s, watcher);
     }
 
     std::printf("%-46s %4s %8s %8s %8s %8s %6s %7s\n", "series (lateness in ms)", "jobs", "p50",

@@ -172,6 +172,13 @@ double GridTimer::DelayToNextPoint()
 
 void GridTimer::Aim()
 {
+    if (free_running_) {
+        timer_->SetSingleShot(single_shot_);
+        timer_->SetInterval(period_ms_);
+        timer_->Start();
+        return;
+    }
+    timer_->SetSingleShot(true);
     timer_->SetInterval(DelayToNextPoint());
     timer_->Start();
 }
@@ -184,7 +191,7 @@ void GridTimer::OnEvent()
     // and a Stop() made by the pass holds.
     if (single_shot_)
         active_ = false;
-    else
+    else if (!free_running_)
         Aim();
     on_event_();
 }

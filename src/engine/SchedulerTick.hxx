@@ -64,6 +64,11 @@ public:
     // Milliseconds from the clock's now to the next aim point.
     double DelayToNextPoint();
 
+    // Free running: the events come every period from the last Start() or SetInterval(),
+    // wherever that falls against the wall clock, as a plain repeating timer's do. Only the
+    // measurement of what the grid is worth runs the tick this way.
+    void SetFreeRunning(bool free) { free_running_ = free; }
+
 private:
     void Aim();
     void OnEvent();
@@ -74,6 +79,7 @@ private:
     double period_ms_ = kTickPeriodMs;
     bool active_ = false;
     bool single_shot_ = false;
+    bool free_running_ = false;
 };
 
 // "H : M : S" with each part in plain decimal ("0 : 5 : 0" for 300); ParseTime reads it back.
@@ -138,6 +144,9 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     Timer& Timer1() { return timer1_; }
+    // Timer1 as a plain repeating timer, off the wall clock's grid (GridTimer::SetFreeRunning):
+    // for the benchmarks' build of the program only.
+    void SetFreeRunningTick(bool free) { timer1_.SetFreeRunning(free); }
 
     // The period from the stored lowcpu setting: 500 ms for "yes", else 100 ms.
     void SetLowCpu(bool low_cpu);

@@ -20,6 +20,10 @@
 #include "player/mpd/MpdPlayer.hxx"
 #include "store/SqliteStore.hxx"
 #include "store/StoreLocation.hxx"
+#ifdef TESSARIL_BENCHMARK_BUILD
+#include "CountingVfs.hxx"
+#include "engine/SchedulerTick.hxx"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -28,8 +32,10 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +102,13 @@ int main(int argc, char** argv)
     if (const auto status = gui::ReadCommandLine(argc, argv, std::cout, std::cerr))
         return *status;
     const std::unique_ptr<QApplication> qt = gui::OpenDisplay(argc, argv);
+#ifdef TESSARIL_BENCHMARK_BUILD
+    // The benchmarks' own build of this program (bench/), never tessaril2 itself: SQLite's
+    // lock calls on the store are counted where the benchmark reads them.
+    if (const char* counter_file = std::getenv("TESSARIL_BENCH_STORE_LOCKS"))
+        if (auto* counter = bench::SharedCounter(counter_file))
+            bench::InstallCountingVfs(*counter);
+#endif
 
     const std::string store_path = DefaultStorePath();
     const InstanceClaim store_claim = ClaimStore(store_path);
@@ -135,6 +148,13 @@ int main(int argc, char** argv)
     gui::WindowedProgram program(gui::PlatformParts{
         store, clock, player, system, launcher,
         [&store] { return rehearse::MpdPlayerSource(store); }});
+
+#ifdef TESSARIL_BENCHMARK_BUILD
+    // And the tick may run free of the wall clock's grid, to measure what the grid is worth.
+    if (const char* tick = std::getenv("TESSARIL_BENCH_TICK");
+        tick != nullptr && std::string_view(tick) == "free")
+        program.App().Tick().SetFreeRunningTick(true);
+#endif
 
     std::string why;
     if (store_claim.lock && !program.ListenForSecondStarts(meeting_point, why))

@@ -267,6 +267,27 @@ TEST_F(SchedulerTickTest, PassesLandJustAfterTheGridInBothPeriods)
     }
 }
 
+TEST_F(SchedulerTickTest, AFreeRunningTickKeepsThePhaseOfItsLastStart)
+{
+    // What the grid is measured against: a plain repeating timer, whose phase is wherever it
+    // was last started.
+    Build(At(9, 0, 0, 47));
+    scheduler_->SetFreeRunningTick(true);
+    StartTick();
+    RunUntil(9, 0, 2);
+    ASSERT_EQ(clock_calls_.size(), 19u);
+    for (const DateTime& t : clock_calls_)
+        EXPECT_EQ(t.millisecond % 100, 47) << Stamp(t);
+    RunUntil(9, 0, 2, 60);
+    StartTick(); // a rebuild restarts Timer1
+    clock_calls_.clear();
+    RunUntil(9, 0, 3);
+    ASSERT_EQ(clock_calls_.size(), 9u);
+    for (const DateTime& t : clock_calls_)
+        EXPECT_EQ(t.millisecond % 100, 60) << Stamp(t);
+    EXPECT_EQ(scheduler_->Timer1().Interval(), 100);
+}
+
 TEST_F(SchedulerTickTest, AJobFiresOnceAtTheStartOfItsSecond)
 {
     for (const bool low_cpu : {false, true}) {
