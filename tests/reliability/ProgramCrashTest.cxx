@@ -168,7 +168,7 @@ protected:
     std::vector<std::string> LogLines() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(testing::ReadWholeFile(PlayerFolder() / "tessaril.log"));
+        std::istringstream in(testing::ReadAll(PlayerFolder() / "tessaril.log"));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;

@@ -3,32 +3,21 @@
 // running when the object goes is killed.
 #pragma once
 
+#include "support/Processes.hxx"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tessaril::testing
 {
-
-inline std::string ReadWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Polls until the condition holds, at most bound; true when it did.
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound)
@@ -42,22 +31,11 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
     return true;
 }
 
-// True once a process that is not our child has gone: it may linger as a zombie until init
-// reaps it.
-inline bool ProcessGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
-
 // Stops the process whose pid the file holds (a player a program started and left running):
 // SIGTERM, and SIGKILL when it has not gone within ten seconds. Nothing without a pid.
 inline void StopProcessInPidFile(const std::filesystem::path& pid_file)
 {
-    const std::string text = ReadWholeFile(pid_file);
+    const std::string text = ReadAll(pid_file);
     const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
     if (pid <= 1)
         return;
@@ -81,7 +59,7 @@ public:
 
     std::filesystem::path Out() const { return home_ / "out.txt"; }
     std::filesystem::path Err() const { return home_ / "err.txt"; }
-    std::string Output() const { return ReadWholeFile(Out()) + ReadWholeFile(Err()); }
+    std::string Output() const { return ReadAll(Out()) + ReadAll(Err()); }
 
     // Starts the program with only HOME, PATH and the extra entries set, the output files
     // emptied. False when it could not be started.
@@ -93,25 +71,8 @@ public:
         if (const char* path = std::getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
         env.insert(env.end(), extra_env_.begin(), extra_env_.end());
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {program_.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Out().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Err().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int error =
-            ::posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0)
-            pid_ = -1;
-        return error == 0;
+        pid_ = SpawnProcess(program_, {}, std::move(env), Out(), Err());
+        return pid_ > 0;
     }
 
     bool Running()
@@ -131,10 +92,9 @@ public:
     bool WaitForLine(const std::string& line, std::chrono::milliseconds bound)
     {
         const std::string wanted = line + "\n";
-        WaitFor(
-            [&] { return !Running() || ReadWholeFile(Out()).find(wanted) != std::string::npos; },
-            bound);
-        return ReadWholeFile(Out()).find(wanted) != std::string::npos;
+        WaitFor([&] { return !Running() || ReadAll(Out()).find(wanted) != std::string::npos; },
+                bound);
+        return ReadAll(Out()).find(wanted) != std::string::npos;
     }
 
     // The exit status (128 + the signal for a killed program), or -1 when it did not end
