@@ -255,8 +255,7 @@ bool TimelineWidget::Hits(const RehearseWindow::Mark& mark, std::optional<int> b
 
 QString TimelineWidget::TipAt(QPoint at) const
 {
-    const RehearsedDay* day = model_.Day();
-    if (day == nullptr)
+    if (model_.Day() == nullptr)
         return {};
     std::optional<int> band;
     for (int i = 0; i < kTimelineBands; ++i)
@@ -267,9 +266,8 @@ QString TimelineWidget::TipAt(QPoint at) const
         // The band's name: what is said about it for the whole day.
         if (!band)
             return {};
-        for (const RehearsedWarning& warning : day->warnings)
-            if (!warning.time && warning.band && static_cast<int>(*warning.band) == *band)
-                lines << Q("--:--:-- " + warning.kind + " " + warning.text);
+        for (const std::string& line : model_.AllDayLines(static_cast<TimelineBand>(*band)))
+            lines << Q(line);
     } else {
         for (const RehearseWindow::Mark& mark : model_.Marks())
             if ((mark.end >= model_.SpanStart() && mark.time < model_.SpanEnd()) &&
@@ -340,13 +338,13 @@ void TimelineWidget::DrawBands(QPainter& painter) const
                          i % 2 == 0 ? QColor(246, 247, 249) : QColor(255, 255, 255));
         painter.fillRect(QRect(0, row.top(), 4, row.height()), BandColour(band));
 
-        const int warnings = model_.AllDayWarnings(band);
+        const std::string note = model_.AllDayNote(band);
         QRect text = row.adjusted(Px(120), 0, 0, 0);
         text.setRight(plot.left() - Px(90));
         painter.setFont(name_font);
         painter.setPen(QColor(40, 40, 40));
         const int flags = Qt::AlignLeft | Qt::TextSingleLine;
-        if (warnings == 0) {
+        if (note.empty()) {
             painter.drawText(text, flags | Qt::AlignVCenter, Q(RehearseWindow::BandName(band)));
             continue;
         }
@@ -356,9 +354,7 @@ void TimelineWidget::DrawBands(QPainter& painter) const
         painter.setFont(small);
         painter.setPen(kWarningRed);
         painter.drawText(QRect(text.left(), row.top() + half, text.width(), row.height() - half),
-                         flags | Qt::AlignTop,
-                         warnings == 1 ? QStringLiteral("1 warning")
-                                       : QStringLiteral("%1 warnings").arg(warnings));
+                         flags | Qt::AlignTop, Q(note));
     }
     painter.setFont(font());
     painter.setPen(QColor(180, 180, 180));

@@ -98,7 +98,18 @@ std::string_view RehearseWindow::BandName(TimelineBand band)
 
 int RehearseWindow::AllDayWarnings(TimelineBand band) const
 {
+    return static_cast<int>(AllDayLines(band).size());
+}
+
+const std::vector<std::string>& RehearseWindow::AllDayLines(TimelineBand band) const
+{
     return all_day_[static_cast<std::size_t>(band)];
+}
+
+std::string RehearseWindow::AllDayNote(TimelineBand band) const
+{
+    const std::size_t n = AllDayLines(band).size();
+    return n == 0 ? std::string() : Counted(n, "warning", "warnings");
 }
 
 void RehearseWindow::Open()
@@ -199,7 +210,8 @@ void RehearseWindow::Clear()
 {
     day_.reset();
     marks_.clear();
-    all_day_.fill(0);
+    for (std::vector<std::string>& lines : all_day_)
+        lines.clear();
     spans_.clear();
     level_ = 0;
     lblday.SetText("");
@@ -310,7 +322,7 @@ void RehearseWindow::Done(RehearsedDay day)
         lstwarnings.AddLine(line);
         if (!warning.time) {
             if (warning.band)
-                ++all_day_[static_cast<std::size_t>(*warning.band)];
+                all_day_[static_cast<std::size_t>(*warning.band)].push_back(line);
             continue;
         }
         Mark mark;

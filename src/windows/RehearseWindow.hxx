@@ -89,8 +89,11 @@ public:
         std::string label;
     };
     const std::vector<Mark>& Marks() const { return marks_; }
-    // Warnings about a band as a whole (no time), per band.
+    // Warnings about a band as a whole (no time), per band: how many, their lines as the
+    // list shows them, and "1 warning" / "3 warnings" ("" for none) to write by its name.
     int AllDayWarnings(TimelineBand band) const;
+    const std::vector<std::string>& AllDayLines(TimelineBand band) const;
+    std::string AllDayNote(TimelineBand band) const;
     // The day rehearsed; nullptr before the first rehearsal has come back, and while one runs.
     const RehearsedDay* Day() const { return day_ ? &*day_ : nullptr; }
     bool Running() const { return running_; }
@@ -131,7 +134,7 @@ private:
     bool running_ = false;
     std::optional<RehearsedDay> day_;
     std::vector<Mark> marks_;
-    std::array<int, kTimelineBands> all_day_{};
+    std::array<std::vector<std::string>, kTimelineBands> all_day_;
     // The spans of the zoom box, the whole rest of the day first, and the one in view.
     std::vector<int> spans_;
     int level_ = 0;

@@ -152,6 +152,11 @@ TEST_F(RehearseWindowTest, TheDayBecomesMarksAndLines)
               }));
     EXPECT_EQ(window_->AllDayWarnings(TimelineBand::Jingles), 1);
     EXPECT_EQ(window_->AllDayWarnings(TimelineBand::Jobs), 0);
+    // What the band's name says of them, and the lines its tip shows.
+    EXPECT_EQ(window_->AllDayNote(TimelineBand::Jingles), "1 warning");
+    EXPECT_EQ(window_->AllDayNote(TimelineBand::Jobs), "");
+    EXPECT_EQ(window_->AllDayLines(TimelineBand::Jingles),
+              (std::vector<std::string>{"--:--:-- missing jingle 2 /j/gone.mp3 does not exist"}));
 
     struct Expected {
         int time;
