@@ -234,7 +234,7 @@ void Startup::GiveBackInterruptedPlaylist()
     if (!saved)
         return;
     const std::string file =
-        saved->playlist_file.empty() ? player_.PlayerFolder() + "winamp.m3u" : saved->playlist_file;
+        saved->playlist_file.empty() ? SavedPlaylistFile(player_) : saved->playlist_file;
     // Without the file there is nothing to give back, and clearing would lose the one item
     // still on air. Only a file that is there to read counts: a damaged record must not empty
     // the player's list for a path that names nothing.
@@ -324,7 +324,7 @@ void Startup::EndProgram()
 
 void RestorePlayerPlaylist(Player& player, EventLoop& loop)
 {
-    RestorePlayerPlaylist(player, loop, player.PlayerFolder() + "winamp.m3u");
+    RestorePlayerPlaylist(player, loop, SavedPlaylistFile(player));
 }
 
 void RestorePlayerPlaylist(Player& player, EventLoop& loop, const std::string& playlist_file)

@@ -127,12 +127,6 @@ std::optional<std::int16_t> ListPosition(long long n)
     return static_cast<std::int16_t>(position);
 }
 
-// Where the player writes its playlist when asked to save it: winamp.m3u in its folder.
-std::string SavedPlaylistFile(Player& player)
-{
-    return player.PlayerFolder() + "winamp.m3u";
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

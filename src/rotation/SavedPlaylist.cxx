@@ -12,6 +12,11 @@ constexpr Root kLm = Root::LocalMachine;
 
 } // namespace
 
+std::string SavedPlaylistFile(Player& player)
+{
+    return player.PlayerFolder() + "winamp.m3u";
+}
+
 void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file)
 {
     // Both values or neither: a record that names no file, or no cause, helps nobody.

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "player/Player.hxx"
 #include "store/Store.hxx"
 
 #include <optional>
@@ -21,6 +22,10 @@ struct SavedPlaylist {
     // The playlist file that holds the saved entries.
     std::string playlist_file;
 };
+
+// Where the player writes its playlist when asked to save it, and so where the entries of an
+// insert or a cue wait wait to go back: winamp.m3u in its folder.
+std::string SavedPlaylistFile(Player& player);
 
 // what is about to empty the player's playlist, whose entries wait in playlist_file.
 void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file);

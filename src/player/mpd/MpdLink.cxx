@@ -137,16 +137,8 @@ void MpdLink::StartAttempt(Clock::time_point now)
     next_attempt_ = now + kRetryPause;
     if (!IsLocal(socket_)) {
         const unsigned bound = std::min(timeout_ms_, 1000u);
-        mpd_connection* c = mpd_connection_new(socket_.c_str(), 0, bound);
-        if (c == nullptr || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
-            if (c != nullptr)
-                mpd_connection_free(c);
-            return;
-        }
-        mpd_connection_set_timeout(c, timeout_ms_);
-        connection_ = c;
-        peer_.reset();
-        state_ = State::Up;
+        if (Adopt(mpd_connection_new(socket_.c_str(), 0, bound)))
+            peer_.reset();
         return;
     }
     fd_ = ConnectLocal(socket_);
@@ -198,18 +190,26 @@ void MpdLink::TakeGreeting()
     }
     fd_ = -1; // the connection owns it now
     mpd_connection* c = mpd_connection_new_async(async, line.c_str());
-    if (c == nullptr || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
-        if (c != nullptr)
-            mpd_connection_free(c);
-        else
-            mpd_async_free(async);
+    if (c == nullptr)
+        mpd_async_free(async);
+    if (!Adopt(c)) {
         Fail(false);
         return;
     }
+    greeting_.clear();
+}
+
+bool MpdLink::Adopt(mpd_connection* c)
+{
+    if (c == nullptr || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
+        if (c != nullptr)
+            mpd_connection_free(c);
+        return false;
+    }
     mpd_connection_set_timeout(c, timeout_ms_);
     connection_ = c;
-    greeting_.clear();
     state_ = State::Up;
+    return true;
 }
 
 } // namespace tessaril

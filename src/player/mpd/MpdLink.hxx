@@ -53,6 +53,8 @@ public:
 private:
     void StartAttempt(Clock::time_point now);
     void TakeGreeting();
+    // Takes a new connection as this link's, Up; one that failed to come up is freed instead.
+    bool Adopt(mpd_connection* c);
     void Fail(bool soon);
 
     std::string socket_;
