@@ -92,12 +92,11 @@ Application::Application(Ports ports, FrontEnd front_end)
     list_files_ = std::make_unique<ListFiles>(store, dialogs, windows_, *next_item_);
     inserts_ = std::make_unique<InsertPlayback>(store, loop, player, dialogs, windows_, *next_item_,
                                                 player_folder);
-    watchdogs_ = std::make_unique<Watchdogs>(store, loop, player, windows_, ports_.system,
-                                             [this] {
-                                                 // A shutdown job ends the program in order.
-                                                 startup_->LogExit();
-                                                 EndProgram();
-                                             });
+    watchdogs_ = std::make_unique<Watchdogs>(store, loop, player, windows_, ports_.system, [this] {
+        // A shutdown job ends the program in order.
+        startup_->LogExit();
+        EndProgram();
+    });
     job_execution_ = std::make_unique<JobExecution>(store, clock, loop, player, windows_, dialogs,
                                                     *switches_, *live_feed_, *next_item_,
                                                     *list_files_, watchdogs_->tmrshutdown());

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "jobs/LiveFeed.hxx"
-#include "log/EventLog.hxx"
 #include "jobs/Switches.hxx"
+#include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
 #include "platform/Dialogs.hxx"
 #include "platform/EventLoop.hxx"
