@@ -28,7 +28,6 @@
 #include "windows/RehearseWindow.hxx"
 #include "windows/RotationCommands.hxx"
 
-#include <fstream>
 #include <utility>
 
 namespace tessaril
@@ -38,24 +37,6 @@ namespace
 {
 
 constexpr Root kLm = Root::LocalMachine;
-
-// The last line of a text file, without its line end; "" when there is none. Reads only the
-// file's tail, so a long log costs no more than a short one.
-std::string LastLineOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return {};
-    const std::streamoff size = in.tellg();
-    const std::streamoff tail = size < 4096 ? size : 4096;
-    in.seekg(size - tail);
-    std::string text(static_cast<std::size_t>(tail), '\0');
-    in.read(text.data(), tail);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    const std::size_t start = text.find_last_of("\r\n");
-    return start == std::string::npos ? text : text.substr(start + 1);
-}
 
 // The notification menu is also known by the name of its menu, mnutray.
 std::string_view WindowName(std::string_view window)
@@ -111,11 +92,15 @@ Application::Application(Ports ports, FrontEnd front_end)
     list_files_ = std::make_unique<ListFiles>(store, dialogs, windows_, *next_item_);
     inserts_ = std::make_unique<InsertPlayback>(store, loop, player, dialogs, windows_, *next_item_,
                                                 player_folder);
-    watchdogs_ = std::make_unique<Watchdogs>(store, loop, player, windows_, ports_.system,
-                                             [this] { EndProgram(); });
+    watchdogs_ = std::make_unique<Watchdogs>(store, loop, player, windows_, ports_.system, [this] {
+        // A shutdown job ends the program in order.
+        startup_->LogExit();
+        EndProgram();
+    });
     job_execution_ = std::make_unique<JobExecution>(store, clock, loop, player, windows_, dialogs,
                                                     *switches_, *live_feed_, *next_item_,
                                                     *list_files_, watchdogs_->tmrshutdown());
+    job_execution_->SetEventLog(*log_);
     job_files_ = std::make_unique<JobFiles>(store, clock, dialogs, windows_);
     monitor_ = std::make_unique<Monitor>(clock, player, windows_, *live_feed_, *log_, *watchdogs_);
 
@@ -278,8 +263,15 @@ void Application::LogWritten()
 {
     for (MainWindowState* w : windows_.Main())
         w->mnuviewlog.SetEnabled(true);
-    if (front_end_.log_written)
-        front_end_.log_written(LastLineOf(LogPath()));
+    if (!front_end_.log_written)
+        return;
+    // The lines themselves, not the file's last line: that may be an older one when the newest
+    // could not be written, or miss one written just before it.
+    const std::vector<std::string>& lines = log_->LastWritten();
+    if (lines.empty())
+        front_end_.log_written("");
+    for (const std::string& line : lines)
+        front_end_.log_written(line);
 }
 
 void Application::LoadMainWindows()

@@ -94,7 +94,8 @@ struct FrontEnd {
     // The program ends: called once; the front end destroys the Application after the event
     // being handled has returned, and no timer of it fires any more.
     std::function<void()> end_program;
-    // Every line the event log has just written, as it stands in the file.
+    // Every line the event log has just written, as it stands in the file, once each; "" once
+    // when an event's line could not be written (it is kept and comes later).
     std::function<void(const std::string& line)> log_written;
 };
 

@@ -297,8 +297,6 @@ void Startup::CloseJobsWindow()
         RestorePlayerPlaylist(player_, loop_);
     WriteWindowPlace(windows_.jobs.geometry);
     Call(hooks_.remove_tray_icon);
-    if (LogStartOrExit())
-        log_.LogEvent("Tessaril Exit", true);
     EndProgram();
 }
 
@@ -315,8 +313,18 @@ void Startup::CloseRotationWindow(RotationKind kind)
     EndProgram();
 }
 
+void Startup::LogExit()
+{
+    if (exit_logged_)
+        return;
+    exit_logged_ = true;
+    if (LogStartOrExit())
+        log_.LogEvent("Tessaril Exit", true);
+}
+
 void Startup::EndProgram()
 {
+    LogExit();
     if (ReadSavedPlaylist(store_))
         ForgetSavedPlaylist(store_);
     Call(hooks_.end_program);

@@ -80,16 +80,21 @@ public:
 
     // The "&Quit" items of the three main windows and "E&xit" of the notification menu: asks,
     // and on Yes ends live feed, gives the player its playlist back when an insert is under way,
-    // removes the icon and ends the program. False when the user said No.
+    // removes the icon, logs the exit and ends the program. False when the user said No.
     bool QuitCommand();
 
     // The Jobs window's close control: the quit steps without the question, plus the window's
-    // place stored and "Tessaril Exit" logged.
+    // place stored.
     void CloseJobsWindow();
 
     // The Jingles or Heavy Rotation window's close control: place stored, icon removed, the
-    // program ended; no question, no playlist, no log line.
+    // exit logged, the program ended; no question, no playlist.
     void CloseRotationWindow(RotationKind kind);
+
+    // "Tessaril Exit" with OK, when logevents or logsongs asks for it, once in a run: every end
+    // the program makes itself logs it, so a log whose last run has no exit line tells of a
+    // crash or a kill.
+    void LogExit();
 
 private:
     void RegisterProgramFolder();
@@ -119,6 +124,7 @@ private:
     StartupHooks hooks_;
     std::string program_folder_;
     bool quickstart_ = false;
+    bool exit_logged_ = false;
 };
 
 // While the player reports entries: clear, 10 ms; then 100 ms and the saved winamp.m3u added

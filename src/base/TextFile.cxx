@@ -285,6 +285,47 @@ bool AppendLine(const std::string& path, std::string_view line)
     }
 }
 
+bool AppendWholeLine(const std::string& path, std::string_view line)
+{
+    std::error_code error;
+    const std::filesystem::path fs_path = FsPath(path);
+    const bool existed = std::filesystem::exists(fs_path, error);
+    const std::uintmax_t length = existed ? std::filesystem::file_size(fs_path, error) : 0;
+    // Without the length there is nothing to cut back to: better no line than half of one.
+    if (error)
+        return false;
+
+    std::string whole;
+    whole.reserve(line.size() + 2);
+    whole.append(line);
+    whole.append("\r\n");
+    bool written = false;
+    try {
+        // One buffer of the whole line, flushed at once: the stream hands it to the system in
+        // one write, and reports a short one as a failure.
+        std::ofstream out;
+        out.rdbuf()->pubsetbuf(nullptr, 0);
+        out.open(fs_path, std::ios::binary | std::ios::app);
+        if (!out)
+            return false;
+        out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+        out.flush();
+        written = out.good();
+        out.close();
+        written = written && !out.fail();
+    } catch (...) {
+        written = false;
+    }
+    if (written)
+        return true;
+    // What part of the line reached the file goes again, so that the next line starts a line.
+    if (existed)
+        std::filesystem::resize_file(fs_path, length, error);
+    else
+        std::filesystem::remove(fs_path, error);
+    return false;
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view text, int* error_number)
 {
     int error = 0;

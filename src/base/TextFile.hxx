@@ -46,6 +46,12 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path);
 // Appends one line and its CR LF, creating the file when it is missing.
 bool AppendLine(const std::string& path, std::string_view line);
 
+// AppendLine for a file that must hold whole lines only: the line and its CR LF are written
+// together, and when they cannot all be written (a full disk) the file is cut back to its
+// length before the call, or removed when the call created it. False then; true when the whole
+// line is in the file.
+bool AppendWholeLine(const std::string& path, std::string_view line);
+
 // Replaces the file's contents, or creates it: the text goes to a new file beside it, is
 // flushed to disk, and that file is renamed over the old one. A crash at any moment leaves
 // either the old file or the new one; on a failure the old file stays as it was, the new one

@@ -175,7 +175,13 @@ void JobExecution::RunJobCommand()
                             "Are you sure you want that ?",
                             "Run Job", BoxIcon::Critical, BoxButtons::YesNo) != BoxAnswer::Yes)
         return;
-    RunJob(n, false);
+    // Read first: a fixed-date job is gone from the table once it has run.
+    const std::string name =
+        store_.ReadValue(kLM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
+    const bool result = RunJob(n, false);
+    if (log_ != nullptr &&
+        Lower(store_.ReadValue(kLM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")
+        log_->LogEvent(name + " (by hand)", result);
     RequestReload(windows_);
 }
 

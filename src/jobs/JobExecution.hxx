@@ -7,6 +7,7 @@
 
 #include "jobs/LiveFeed.hxx"
 #include "jobs/Switches.hxx"
+#include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
 #include "platform/Dialogs.hxx"
 #include "platform/EventLoop.hxx"
@@ -35,9 +36,14 @@ public:
     // the reload request is the caller's business.
     bool RunJob(int n, bool file_task_done);
 
-    // The Jobs window's "Run job" button: runs the selected job after asking, then asks for the
-    // job list to be rebuilt. Does nothing while a job runs or waits for its cue (Label3 shown).
+    // The Jobs window's "Run job" button: runs the selected job after asking, logs the run as
+    // the scheduler logs a job's (logevents), with " (by hand)" after the job's name, then asks
+    // for the job list to be rebuilt. Does nothing while a job runs or waits for its cue (Label3
+    // shown).
     void RunJobCommand();
+
+    // Where RunJobCommand logs its runs; without it they are not logged.
+    void SetEventLog(EventLog& log) { log_ = &log; }
 
 private:
     Store& store_;
@@ -51,6 +57,7 @@ private:
     NextItem& next_item_;
     ListFiles& list_files_;
     Timer& shutdown_timer_;
+    EventLog* log_ = nullptr;
 };
 
 } // namespace tessaril

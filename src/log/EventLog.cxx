@@ -29,13 +29,37 @@ std::optional<double> FileLength(const std::string& utf8_path)
 
 } // namespace
 
+std::string LogText(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 std::string LogLine(const DateTime& when, std::string_view text, bool ok)
 {
     std::string line = FormatDate(when.date);
     line += " | ";
     line += FormatTime(when.time);
     line += ok ? " | OK " : " | FAILED ";
-    line += text;
+    line += LogText(text);
     return line;
 }
 
@@ -62,8 +86,14 @@ void EventLog::LogEvent(std::string_view text, bool ok)
             DropFirstLine(path);
     }
 
-    if (!path.empty())
-        AppendLine(path, LogLine(clock_.Now(), text, ok));
+    kept_.push_back(LogLine(clock_.Now(), text, ok));
+    if (kept_.size() > kKeptLines)
+        kept_.pop_front();
+    last_written_.clear();
+    while (!path.empty() && !kept_.empty() && AppendWholeLine(path, kept_.front())) {
+        last_written_.push_back(std::move(kept_.front()));
+        kept_.pop_front();
+    }
 
     if (written_)
         written_();

@@ -758,6 +758,9 @@ private:
             Add(std::move(event));
             return;
         }
+        // A job run with the "Run job" button: no insert, whatever its name begins with.
+        if (rest.ends_with(" (by hand)"))
+            return;
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
             const std::string prefix = kind == RotationKind::Jingles ? "Jingle " : "HVR Song ";
             if (!rest.starts_with(prefix))

@@ -194,6 +194,11 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndEndsOnASignalAsClosingDoes)
         // Ended as closing the Jobs window ends it.
         EXPECT_NE(out.find("| OK Tessaril Startup\n"), std::string::npos) << out;
         EXPECT_NE(LastLogLine().find(" | OK Tessaril Exit"), std::string::npos) << LastLogLine();
+        // Logged once, and printed as the line that was written.
+        const std::string exit_line = "log " + LastLogLine() + "\n";
+        EXPECT_NE(out.find(exit_line), std::string::npos) << out;
+        EXPECT_EQ(out.find(exit_line), out.rfind(exit_line)) << out;
+        EXPECT_EQ(out.find(" | OK Tessaril Exit"), out.rfind(" | OK Tessaril Exit")) << out;
         EXPECT_NE(out.find("exit\n"), std::string::npos) << out;
         EXPECT_TRUE(fs::exists(home_ / ".config/tessaril/store.db"));
     }

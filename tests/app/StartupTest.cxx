@@ -488,8 +488,9 @@ TEST_F(EndingTest, QuitGivesThePlaylistBackOnlyWhileAnInsertIsUnderWay)
         EXPECT_EQ(player_->Commands(), c.restores ? Restored() : std::vector<std::string>{});
         EXPECT_EQ(events_, (std::vector<std::string>{"tray remove", "end"}));
         EXPECT_TRUE(App().Ended());
-        // Quitting writes neither a log line nor the window's place.
-        EXPECT_EQ(LogLines(), (std::vector<std::string>{"OK Tessaril Startup"}));
+        // Quitting logs the exit but writes no window's place.
+        EXPECT_EQ(LogLines(),
+                  (std::vector<std::string>{"OK Tessaril Startup", "OK Tessaril Exit"}));
         EXPECT_EQ(Read(keys::kWindowPosition, keys::window_position::kTop), "(missing)");
     }
 }
@@ -542,7 +543,7 @@ TEST_F(EndingTest, ClosingTheJobsWindowRestoresStoresItsPlaceAndLogs)
     }
 }
 
-TEST_F(EndingTest, ClosingARotationWindowEndsWithoutLogOrPlaylist)
+TEST_F(EndingTest, ClosingARotationWindowEndsWithoutPlaylistButLogsTheExit)
 {
     W().hvr.Label3.SetText("Running song 2");
     W().hvr.Label3.SetVisible(true);
@@ -554,8 +555,60 @@ TEST_F(EndingTest, ClosingARotationWindowEndsWithoutLogOrPlaylist)
     EXPECT_TRUE(player_->Commands().empty());
     EXPECT_EQ(Read(keys::kWindowPosition, keys::window_position::kTop), "300");
     EXPECT_EQ(Read(keys::kWindowPosition, keys::window_position::kLeft), "600");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"OK Tessaril Startup"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"OK Tessaril Startup", "OK Tessaril Exit"}));
     EXPECT_EQ(events_, (std::vector<std::string>{"tray remove", "end"}));
+}
+
+TEST_F(EndingTest, EveryOrderlyEndLogsTheExitOnceAsTheSettingsSay)
+{
+    // A second end asked for after the first (the front end closing its windows as the program
+    // goes, a signal during a quit) adds no second exit line.
+    static constexpr struct {
+        const char* name;
+        const char* logevents; // nullptr: not stored
+        const char* logsongs;
+        bool logs;
+    } cases[] = {
+        {"defaults", nullptr, nullptr, true},
+        {"events only", "YES", "no", true},
+        {"songs only", "no", "yes", true},
+        {"neither", "no", "No", false},
+    };
+    const std::vector<std::function<void()>> ends = {
+        [this] {
+            dialogs_.QueueAnswer(BoxAnswer::Yes);
+            App().Click("tray", "E&xit");
+        },
+        [this] {
+            dialogs_.QueueAnswer(BoxAnswer::Yes);
+            App().Click("hvr", "&Quit");
+        },
+        [this] { App().Click("main", "close"); },
+        [this] { App().Click("jingles", "close"); },
+    };
+    for (const auto& c : cases) {
+        for (std::size_t end = 0; end < ends.size(); ++end) {
+            SCOPED_TRACE(std::string(c.name) + ", end " + std::to_string(end));
+            TearDown();
+            SetUp();
+            for (const auto& [name, value] : {std::pair{keys::root::kLogevents, c.logevents},
+                                              std::pair{keys::root::kLogsongs, c.logsongs}}) {
+                if (value != nullptr)
+                    store_->WriteValue(Root::LocalMachine, keys::kTessaril, name, value);
+                else
+                    store_->DeleteValue(Root::LocalMachine, keys::kTessaril, name);
+            }
+            ends[end]();
+            ASSERT_TRUE(App().Ended());
+            App().StartupSequence().CloseJobsWindow();
+            App().StartupSequence().LogExit();
+
+            std::vector<std::string> want = {"OK Tessaril Startup"};
+            if (c.logs)
+                want.push_back("OK Tessaril Exit");
+            EXPECT_EQ(LogLines(), want);
+        }
+    }
 }
 
 TEST_F(EndingTest, RestorePlayerPlaylistClearsUntilEmptyThenLoadsTheSavedList)

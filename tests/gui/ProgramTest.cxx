@@ -116,8 +116,9 @@ private Q_SLOTS:
         QVERIFY(program_.waitForFinished(10'000));
         QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program_.exitCode(), 0);
-        QVERIFY(ReadAll(PlayerFolder() + QStringLiteral("/tessaril.log"))
-                    .endsWith(QStringLiteral("| OK Tessaril Exit\r\n")));
+        const QString log_after = ReadAll(PlayerFolder() + QStringLiteral("/tessaril.log"));
+        QVERIFY(log_after.endsWith(QStringLiteral("| OK Tessaril Exit\r\n")));
+        QCOMPARE(log_after.count(QStringLiteral("Tessaril Exit")), 1);
         QVERIFY(Alive(PlayerPid()));
 
         // A program that was killed leaves neither its lock nor its socket in the way.
