@@ -19,6 +19,7 @@
 #include "platform/posix/SystemClock.hxx"
 #include "player/mpd/MpdPlayer.hxx"
 #include "store/SqliteStore.hxx"
+#include "store/posix/WriteBehindStore.hxx"
 #include "store/StoreLocation.hxx"
 #ifdef TESSARIL_BENCHMARK_BUILD
 #include "CountingVfs.hxx"
@@ -128,7 +129,9 @@ int main(int argc, char** argv)
                             .arg(QString::fromStdString(opened.error)));
         return 1;
     }
-    SqliteStore& store = *opened.store;
+    // A write that meets the store locked by another program is kept and written later, so
+    // that the windows and the scheduler never wait on it.
+    WriteBehindStore store(*opened.store);
 
     const InstanceClaim player_claim = ClaimPlayer(store);
     if (player_claim.taken_elsewhere) {
@@ -166,5 +169,8 @@ int main(int argc, char** argv)
         std::cerr << "tessaril2: cannot create the player folder " << player_folder << std::endl;
 
     EndOnStopSignals(program, qt.get());
-    return program.Run();
+    const int status = program.Run();
+    if (const std::string unwritten = store.WriteKeptChangesAtExit(); !unwritten.empty())
+        std::cerr << "tessaril2: " << unwritten << std::endl;
+    return status;
 }

@@ -61,6 +61,11 @@ public:
     // write lock, so another process writing at the time does not hold it up. Ended by
     // CommitTransaction or RollbackTransaction like any level. Use ReadTransaction below.
     virtual void BeginReadTransaction() { BeginTransaction(); }
+
+    // A store that keeps the writes it could not make at once (another program was writing its
+    // file) writes them now, in order, if it can do so without waiting. True when none are
+    // kept. Not inside a transaction: there it does nothing.
+    virtual bool WriteKeptChanges() { return true; }
 };
 
 // One scope of writes that lands whole or not at all: a crash in the middle leaves the store as
