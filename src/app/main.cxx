@@ -139,9 +139,11 @@ int main(int argc, char** argv)
                   << store_path << "; this one ends here." << std::endl;
         return 1;
     }
-    if (!store_claim.lock)
-        std::cerr << "tessaril: warning: running without the one-instance lock: "
-                  << store_claim.error << std::endl;
+    if (!store_claim.lock) {
+        // Without the lock a second start could not see this one: two schedulers on one store.
+        std::cerr << "tessaril: " << NoLockMessage(store_claim.error) << std::endl;
+        return 1;
+    }
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
         // Never replaced or repaired here: the file may hold a station's whole setup.
@@ -156,9 +158,10 @@ int main(int argc, char** argv)
         std::cerr << "tessaril: " << PlayerTakenMessage(player_claim.place) << std::endl;
         return 1;
     }
-    if (!player_claim.lock)
-        std::cerr << "tessaril: warning: running without the player's lock: " << player_claim.error
-                  << std::endl;
+    if (!player_claim.lock) {
+        std::cerr << "tessaril: " << NoLockMessage(player_claim.error) << std::endl;
+        return 1;
+    }
     std::cout << "store " << store_path << std::endl;
 
     SystemClock clock;

@@ -116,9 +116,13 @@ int main(int argc, char** argv)
     const QString meeting_point = QString::fromStdString(store_claim.place);
     if (store_claim.taken_elsewhere)
         return gui::EndSecondStart(meeting_point, store_path);
-    if (!store_claim.lock)
-        std::cerr << "tessaril2: warning: running without the one-instance lock: "
-                  << store_claim.error << std::endl;
+    if (!store_claim.lock) {
+        // Without the lock a second start could not see this one: two schedulers on one store.
+        const std::string message = NoLockMessage(store_claim.error);
+        std::cerr << "tessaril2: " << message << std::endl;
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
+        return 1;
+    }
 
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
@@ -140,9 +144,12 @@ int main(int argc, char** argv)
         gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
         return 1;
     }
-    if (!player_claim.lock)
-        std::cerr << "tessaril2: warning: running without the player's lock: " << player_claim.error
-                  << std::endl;
+    if (!player_claim.lock) {
+        const std::string message = NoLockMessage(player_claim.error);
+        std::cerr << "tessaril2: " << message << std::endl;
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
+        return 1;
+    }
 
     SystemClock clock;
     PosixLauncher launcher;
@@ -160,7 +167,7 @@ int main(int argc, char** argv)
 #endif
 
     std::string why;
-    if (store_claim.lock && !program.ListenForSecondStarts(meeting_point, why))
+    if (!program.ListenForSecondStarts(meeting_point, why))
         std::cerr << "tessaril2: warning: a second start cannot reach this one: " << why
                   << std::endl;
 
