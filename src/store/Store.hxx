@@ -4,7 +4,9 @@
 //
 // No operation reports failure: a read that finds nothing returns the caller's fallback, a
 // failed write or deletion leaves the store as it was. Nothing is cached, so a value written
-// anywhere is read back at once everywhere. Called from the user-interface thread only.
+// anywhere is read back at once everywhere; only writes a store keeps while another program
+// holds its file (WriteKeptChanges) reach other processes later. Called from the
+// user-interface thread only.
 #pragma once
 
 #include <cstddef>
