@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/OtherWriter.hxx"
 #include "support/Processes.hxx"
 #include "support/TempFolder.hxx"
 
@@ -265,6 +266,41 @@ TEST_F(HeadlessProgramTest, ALockFolderMadeFirstByOthersDoesNotLetTwoProgramsRun
               std::string::npos)
         << ReadAll(err3);
     EXPECT_EQ(ReadAll(out3), "");
+}
+
+// Another program holds the store's write lock when the program is told to stop. What the
+// program writes on its way out is kept, and written as soon as the lock goes while it waits at
+// its end (up to 5 s); a lock held past that is said in one line. Either way it ends.
+TEST_F(HeadlessProgramTest, AStopWhileAnotherProgramHoldsTheStoreWritesWhatItCanAndSaysTheRest)
+{
+    if (!MpdInstalled())
+        GTEST_SKIP() << "no mpd on PATH";
+    const std::string store = (home_ / ".config/tessaril/store.db").string();
+    const std::string unwritten = "not written: the store is busy (another program is writing it).";
+    for (const bool let_go : {false, true}) {
+        SCOPED_TRACE(let_go ? "let go during the wait" : "held past the wait");
+        Spawn();
+        ASSERT_TRUE(WaitForOutput("show main", std::chrono::seconds(30)))
+            << ReadAll(Out()) << ReadAll(Err());
+        testing::OtherWriter writer(store);
+        ASSERT_TRUE(writer.Locked());
+        ASSERT_EQ(::kill(child_, SIGTERM), 0);
+        // "exit" comes before the wait for the store (the process is not reaped here).
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (ReadAll(Out()).find("\nexit\n") == std::string::npos && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (let_go)
+            writer.Release();
+        EXPECT_EQ(WaitForExit(std::chrono::seconds(20)), 0) << ReadAll(Out()) << ReadAll(Err());
+        EXPECT_EQ(ReadAll(Err()).find(unwritten) != std::string::npos, !let_go) << ReadAll(Err());
+        // The window's place, written on the way out: in the file only once the lock went.
+        auto file = SqliteStore::OpenReadOnly(store);
+        ASSERT_TRUE(file) << file.error;
+        EXPECT_EQ(file.store->ReadValue(Root::LocalMachine, keys::kWindowPosition, "Left", "-") !=
+                      "-",
+                  let_go);
+        EXPECT_NE(LastLogLine().find(" | OK Tessaril Exit"), std::string::npos) << LastLogLine();
+    }
 }
 
 } // namespace
