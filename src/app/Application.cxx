@@ -161,6 +161,10 @@ Application::Application(Ports ports, FrontEnd front_end)
 
     BuildRoutes();
     BuildRehearseWindow();
+
+    kept_changes_timer_ = loop.CreateTimer([this] { ports_.store.WriteKeptChanges(); });
+    kept_changes_timer_->SetInterval(1000);
+    kept_changes_timer_->Start();
 }
 
 Application::~Application()

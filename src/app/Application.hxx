@@ -225,6 +225,8 @@ private:
     std::unique_ptr<RehearseWindow> rehearse_;
     std::unique_ptr<Routes> routes_;
     std::vector<WindowModel*> models_;
+    // Writes the changes the store kept because another program held it, once a second.
+    std::unique_ptr<Timer> kept_changes_timer_;
 };
 
 } // namespace tessaril

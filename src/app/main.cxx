@@ -17,6 +17,7 @@
 #include "platform/posix/SystemClock.hxx"
 #include "player/mpd/MpdPlayer.hxx"
 #include "store/SqliteStore.hxx"
+#include "store/posix/WriteBehindStore.hxx"
 #include "store/StoreLocation.hxx"
 
 #include <cerrno>
@@ -138,24 +139,29 @@ int main(int argc, char** argv)
                   << store_path << "; this one ends here." << std::endl;
         return 1;
     }
-    if (!store_claim.lock)
-        std::cerr << "tessaril: warning: running without the one-instance lock: "
-                  << store_claim.error << std::endl;
+    if (!store_claim.lock) {
+        // Without the lock a second start could not see this one: two schedulers on one store.
+        std::cerr << "tessaril: " << NoLockMessage(store_claim.error) << std::endl;
+        return 1;
+    }
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
         // Never replaced or repaired here: the file may hold a station's whole setup.
         std::cerr << "tessaril: cannot open the settings store: " << opened.error << std::endl;
         return 1;
     }
-    SqliteStore& store = *opened.store;
+    // A write that meets the store locked by another program is kept and written later, so
+    // that the scheduler never waits on it.
+    WriteBehindStore store(*opened.store);
     const InstanceClaim player_claim = ClaimPlayer(store);
     if (player_claim.taken_elsewhere) {
         std::cerr << "tessaril: " << PlayerTakenMessage(player_claim.place) << std::endl;
         return 1;
     }
-    if (!player_claim.lock)
-        std::cerr << "tessaril: warning: running without the player's lock: " << player_claim.error
-                  << std::endl;
+    if (!player_claim.lock) {
+        std::cerr << "tessaril: " << NoLockMessage(player_claim.error) << std::endl;
+        return 1;
+    }
     std::cout << "store " << store_path << std::endl;
 
     SystemClock clock;
@@ -212,8 +218,14 @@ int main(int argc, char** argv)
     application = &app;
     const StartupResult started = app.Start();
     show_splash_lines();
+    // Changes kept for a busy store are written before the end, or the end says so.
+    auto write_kept_changes = [&store] {
+        if (const std::string unwritten = store.WriteKeptChangesAtExit(); !unwritten.empty())
+            std::cerr << "tessaril: " << unwritten << std::endl;
+    };
     if (started == StartupResult::Aborted) {
         g_loop = nullptr;
+        write_kept_changes();
         return 1;
     }
 
@@ -238,5 +250,6 @@ int main(int argc, char** argv)
         app.Click("main", "close");
     }
     g_loop = nullptr;
+    write_kept_changes();
     return 0;
 }

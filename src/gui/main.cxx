@@ -19,6 +19,7 @@
 #include "platform/posix/SystemClock.hxx"
 #include "player/mpd/MpdPlayer.hxx"
 #include "store/SqliteStore.hxx"
+#include "store/posix/WriteBehindStore.hxx"
 #include "store/StoreLocation.hxx"
 #ifdef TESSARIL_BENCHMARK_BUILD
 #include "CountingVfs.hxx"
@@ -115,9 +116,13 @@ int main(int argc, char** argv)
     const QString meeting_point = QString::fromStdString(store_claim.place);
     if (store_claim.taken_elsewhere)
         return gui::EndSecondStart(meeting_point, store_path);
-    if (!store_claim.lock)
-        std::cerr << "tessaril2: warning: running without the one-instance lock: "
-                  << store_claim.error << std::endl;
+    if (!store_claim.lock) {
+        // Without the lock a second start could not see this one: two schedulers on one store.
+        const std::string message = NoLockMessage(store_claim.error);
+        std::cerr << "tessaril2: " << message << std::endl;
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
+        return 1;
+    }
 
     OpenedStore opened = SqliteStore::Open(store_path);
     if (!opened) {
@@ -128,7 +133,9 @@ int main(int argc, char** argv)
                             .arg(QString::fromStdString(opened.error)));
         return 1;
     }
-    SqliteStore& store = *opened.store;
+    // A write that meets the store locked by another program is kept and written later, so
+    // that the windows and the scheduler never wait on it.
+    WriteBehindStore store(*opened.store);
 
     const InstanceClaim player_claim = ClaimPlayer(store);
     if (player_claim.taken_elsewhere) {
@@ -137,9 +144,12 @@ int main(int argc, char** argv)
         gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
         return 1;
     }
-    if (!player_claim.lock)
-        std::cerr << "tessaril2: warning: running without the player's lock: " << player_claim.error
-                  << std::endl;
+    if (!player_claim.lock) {
+        const std::string message = NoLockMessage(player_claim.error);
+        std::cerr << "tessaril2: " << message << std::endl;
+        gui::ProgramBox(QMessageBox::Critical, QString::fromStdString(message));
+        return 1;
+    }
 
     SystemClock clock;
     PosixLauncher launcher;
@@ -157,7 +167,7 @@ int main(int argc, char** argv)
 #endif
 
     std::string why;
-    if (store_claim.lock && !program.ListenForSecondStarts(meeting_point, why))
+    if (!program.ListenForSecondStarts(meeting_point, why))
         std::cerr << "tessaril2: warning: a second start cannot reach this one: " << why
                   << std::endl;
 
@@ -166,5 +176,8 @@ int main(int argc, char** argv)
         std::cerr << "tessaril2: cannot create the player folder " << player_folder << std::endl;
 
     EndOnStopSignals(program, qt.get());
-    return program.Run();
+    const int status = program.Run();
+    if (const std::string unwritten = store.WriteKeptChangesAtExit(); !unwritten.empty())
+        std::cerr << "tessaril2: " << unwritten << std::endl;
+    return status;
 }

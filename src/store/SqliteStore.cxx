@@ -604,6 +604,31 @@ bool SqliteStore::LastFailureWasBusy() const
     return (last_failure_ & 0xff) == SQLITE_BUSY || (last_failure_ & 0xff) == SQLITE_LOCKED;
 }
 
+void SqliteStore::SetBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(db_, ms);
+}
+
+bool SqliteStore::BeginTransactionChecked()
+{
+    BeginTransaction();
+    return !failed_;
+}
+
+std::string SqliteStore::FoldedKeyPath(std::string_view key)
+{
+    std::string folded;
+    FoldPath(key, folded);
+    return folded;
+}
+
+std::string SqliteStore::FoldedName(std::string_view name)
+{
+    std::string folded;
+    FoldName(name, folded);
+    return folded;
+}
+
 void SqliteStore::NoteFailure()
 {
     last_failure_ = sqlite3_extended_errcode(db_);

@@ -107,8 +107,20 @@ public:
     // True when the outermost transaction reached the disk (false: it was rolled back).
     bool CommitTransactionChecked();
     // Whether the last write that failed met another connection's write transaction for
-    // longer than kBusyTimeoutMs (rather than any other failure).
+    // longer than the busy timeout (rather than any other failure).
     bool LastFailureWasBusy() const;
+    // How long this connection waits for another's write transaction (kBusyTimeoutMs from
+    // Open); 0: not at all.
+    void SetBusyTimeout(int ms);
+    // BeginTransaction, and whether the level began: false when it could not (the outermost
+    // level did not get the write lock; LastFailureWasBusy says whether another writer had it).
+    // The level is open either way and is ended as any other.
+    bool BeginTransactionChecked();
+
+    // A key path and a value name as the store compares them: empty path components dropped,
+    // ASCII letters lower-cased. Two spellings of one key or value give the same text.
+    static std::string FoldedKeyPath(std::string_view key);
+    static std::string FoldedName(std::string_view name);
 
     const std::string& Path() const { return path_; }
 

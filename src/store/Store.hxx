@@ -4,7 +4,9 @@
 //
 // No operation reports failure: a read that finds nothing returns the caller's fallback, a
 // failed write or deletion leaves the store as it was. Nothing is cached, so a value written
-// anywhere is read back at once everywhere. Called from the user-interface thread only.
+// anywhere is read back at once everywhere; only writes a store keeps while another program
+// holds its file (WriteKeptChanges) reach other processes later. Called from the
+// user-interface thread only.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +63,11 @@ public:
     // write lock, so another process writing at the time does not hold it up. Ended by
     // CommitTransaction or RollbackTransaction like any level. Use ReadTransaction below.
     virtual void BeginReadTransaction() { BeginTransaction(); }
+
+    // A store that keeps the writes it could not make at once (another program was writing its
+    // file) writes them now, in order, if it can do so without waiting. True when none are
+    // kept. Not inside a transaction: there it does nothing.
+    virtual bool WriteKeptChanges() { return true; }
 };
 
 // One scope of writes that lands whole or not at all: a crash in the middle leaves the store as

@@ -3,6 +3,7 @@
 // bounded, and the MPD it started is stopped by its pid afterwards.
 #include "store/RootKeys.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/OtherWriter.hxx"
 #include "support/Processes.hxx"
 #include "support/TempFolder.hxx"
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,16 @@ protected:
             ::kill(pid, SIGKILL);
     }
 
+    // A start beside the running program, with its output in out and err: it ends at once.
+    void ExpectASecondStartRefused(const fs::path& out, const fs::path& err)
+    {
+        const pid_t second = Start({}, out, err);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(WaitForExitOf(second, std::chrono::seconds(20)), 1) << ReadAll(out);
+        EXPECT_NE(ReadAll(err).find("tessaril: Tessaril is already running."), std::string::npos)
+            << ReadAll(err);
+    }
+
     std::string LastLogLine() const
     {
         std::string log = ReadAll(PlayerFolder() / "tessaril.log");
@@ -214,12 +226,7 @@ TEST_F(HeadlessProgramTest, ASecondStartForTheSameStoreIsRefusedUntilTheFirstIsG
     const std::string log_before = ReadAll(PlayerFolder() / "tessaril.log");
 
     const fs::path out2 = home_ / "out2.txt";
-    const fs::path err2 = home_ / "err2.txt";
-    const pid_t second = Start({}, out2, err2);
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForExitOf(second, std::chrono::seconds(20)), 1) << ReadAll(out2);
-    EXPECT_NE(ReadAll(err2).find("tessaril: Tessaril is already running."), std::string::npos)
-        << ReadAll(err2);
+    ExpectASecondStartRefused(out2, home_ / "err2.txt");
     // It ended before it opened the store or asked the player anything.
     EXPECT_EQ(ReadAll(out2), "");
     EXPECT_EQ(ReadAll(PlayerFolder() / "tessaril.log"), log_before);
@@ -230,6 +237,75 @@ TEST_F(HeadlessProgramTest, ASecondStartForTheSameStoreIsRefusedUntilTheFirstIsG
     Spawn();
     EXPECT_TRUE(WaitForOutput("hide splash", std::chrono::seconds(30)))
         << ReadAll(Out()) << ReadAll(Err());
+}
+
+// The lock's folder was made first, open to everyone, as another user could make it where anyone
+// may. The program takes its lock where nobody else can, and a second start still ends; with no
+// private folder to be had at all it does not start.
+TEST_F(HeadlessProgramTest, ALockFolderMadeFirstByOthersDoesNotLetTwoProgramsRun)
+{
+    const fs::path usual = home_ / "tessaril";
+    ASSERT_EQ(::mkdir(usual.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(usual.c_str(), 0777), 0);
+
+    if (MpdInstalled()) {
+        Spawn();
+        ASSERT_TRUE(WaitForOutput("show main", std::chrono::seconds(30)))
+            << ReadAll(Out()) << ReadAll(Err());
+        EXPECT_TRUE(fs::is_empty(usual));
+        ExpectASecondStartRefused(home_ / "out2.txt", home_ / "err2.txt");
+        ASSERT_EQ(::kill(child_, SIGTERM), 0);
+        ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 0) << ReadAll(Out()) << ReadAll(Err());
+    }
+
+    const fs::path instead = home_ / ".cache/tessaril/locks";
+    fs::create_directories(instead);
+    ASSERT_EQ(::chmod(instead.c_str(), 0777), 0);
+    const fs::path out3 = home_ / "out3.txt";
+    const fs::path err3 = home_ / "err3.txt";
+    const pid_t refused = Start({}, out3, err3);
+    ASSERT_GT(refused, 0);
+    EXPECT_EQ(WaitForExitOf(refused, std::chrono::seconds(20)), 1) << ReadAll(out3);
+    EXPECT_NE(ReadAll(err3).find("tessaril: Tessaril cannot take its one-instance lock, and does "
+                                 "not start without it"),
+              std::string::npos)
+        << ReadAll(err3);
+    EXPECT_EQ(ReadAll(out3), "");
+}
+
+// Another program holds the store's write lock when the program is told to stop. What the
+// program writes on its way out is kept, and written as soon as the lock goes while it waits at
+// its end (up to 5 s); a lock held past that is said in one line. Either way it ends.
+TEST_F(HeadlessProgramTest, AStopWhileAnotherProgramHoldsTheStoreWritesWhatItCanAndSaysTheRest)
+{
+    if (!MpdInstalled())
+        GTEST_SKIP() << "no mpd on PATH";
+    const std::string store = (home_ / ".config/tessaril/store.db").string();
+    const std::string unwritten = "not written: the store is busy (another program is writing it).";
+    for (const bool let_go : {false, true}) {
+        SCOPED_TRACE(let_go ? "let go during the wait" : "held past the wait");
+        Spawn();
+        ASSERT_TRUE(WaitForOutput("show main", std::chrono::seconds(30)))
+            << ReadAll(Out()) << ReadAll(Err());
+        testing::OtherWriter writer(store);
+        ASSERT_TRUE(writer.Locked());
+        ASSERT_EQ(::kill(child_, SIGTERM), 0);
+        // "exit" comes before the wait for the store (the process is not reaped here).
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (ReadAll(Out()).find("\nexit\n") == std::string::npos && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (let_go)
+            writer.Release();
+        EXPECT_EQ(WaitForExit(std::chrono::seconds(20)), 0) << ReadAll(Out()) << ReadAll(Err());
+        EXPECT_EQ(ReadAll(Err()).find(unwritten) != std::string::npos, !let_go) << ReadAll(Err());
+        // The window's place, written on the way out: in the file only once the lock went.
+        auto file = SqliteStore::OpenReadOnly(store);
+        ASSERT_TRUE(file) << file.error;
+        EXPECT_EQ(file.store->ReadValue(Root::LocalMachine, keys::kWindowPosition, "Left", "-") !=
+                      "-",
+                  let_go);
+        EXPECT_NE(LastLogLine().find(" | OK Tessaril Exit"), std::string::npos) << LastLogLine();
+    }
 }
 
 } // namespace

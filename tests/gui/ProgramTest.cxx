@@ -18,6 +18,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace
@@ -227,6 +228,27 @@ private Q_SLOTS:
         QVERIFY(program_.state() == QProcess::Running);
         QCOMPARE(ReadBytes(QString::fromStdString(store_path)), store_before);
         QVERIFY(!QFile::exists(PlayerFolder() + QStringLiteral("/mpd.conf")));
+    }
+
+    // The lock's folder was made first, open to everyone, and so was the one that would take
+    // its place: with no private folder for its lock the start says why, in a box it waits
+    // on, and opens nothing.
+    void AStartWithoutAPrivateFolderForItsLockIsRefused()
+    {
+        for (const QString& folder :
+             {home_ + QStringLiteral("/tessaril"), home_ + QStringLiteral("/.cache/tessaril/locks")}) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+        }
+        QVERIFY(StartOffscreen());
+        QString err;
+        QVERIFY2(WaitForOutput(err, QStringLiteral("\n"), QProcess::StandardError),
+                 qPrintable(err));
+        QVERIFY2(err.startsWith(QStringLiteral("tessaril2: Tessaril cannot take its one-instance "
+                                               "lock, and does not start without it")),
+                 qPrintable(err));
+        QVERIFY(program_.state() == QProcess::Running);
+        QVERIFY(!QFile::exists(home_ + QStringLiteral("/.config/tessaril/store.db")));
     }
 
 private:

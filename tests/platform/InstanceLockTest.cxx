@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +89,97 @@ TEST_F(InstanceLockTest, AFolderOthersCanWriteIsRefused)
     EXPECT_FALSE(result.lock);
     EXPECT_FALSE(result.taken_elsewhere);
     EXPECT_NE(result.error.find("private"), std::string::npos) << result.error;
+}
+
+// The environment of a user without a runtime folder of the system's: the locks' usual folder
+// and the cache folder below which the one that takes its place lies.
+class UserFolderEnvironment
+{
+public:
+    UserFolderEnvironment(const std::string& runtime, const std::string& cache)
+    {
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    }
+    ~UserFolderEnvironment()
+    {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("XDG_CACHE_HOME");
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// Someone else makes the lock's folder before the user's first start, in a shared folder where
+// anyone may. The lock is then taken where nobody else can make a folder, and still keeps a
+// second start out; where no folder of the user's own can be had, there is no lock at all.
+TEST_F(InstanceLockTest, AFolderMadeFirstBySomeoneElseDoesNotDefeatTheLock)
+{
+    const std::string runtime = temp_.Path().string() + "/xdg-run";
+    const std::string cache = temp_.Path().string() + "/cache";
+    const std::string usual = runtime + "/tessaril";
+    const std::string instead = cache + "/tessaril/locks";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const UserFolderEnvironment environment(runtime, cache);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> make; // false: the case cannot be made here
+    };
+    const Case cases[] = {
+        {"another user's", [&] { return ::geteuid() == 0 && ::mkdir(usual.c_str(), 0700) == 0 &&
+                                        ::chown(usual.c_str(), 65534, 65534) == 0; }},
+        {"open to everyone", [&] { return ::mkdir(usual.c_str(), 0700) == 0 &&
+                                          ::chmod(usual.c_str(), 0777) == 0; }},
+        {"open to the group", [&] { return ::mkdir(usual.c_str(), 0700) == 0 &&
+                                           ::chmod(usual.c_str(), 0750) == 0; }},
+        {"a link to another folder",
+         [&] { return ::symlink(temp_.Path().c_str(), usual.c_str()) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(usual);
+        std::filesystem::remove_all(cache);
+        if (!c.make()) {
+            // Only root can give a folder to another user.
+            EXPECT_NE(::geteuid(), 0u);
+            continue;
+        }
+        InstanceLock::Result first = InstanceLock::Acquire("store /home/a/store.db");
+        ASSERT_TRUE(first.lock) << first.error;
+        EXPECT_EQ(first.lock->Path().rfind(instead + "/", 0), 0u) << first.lock->Path();
+        EXPECT_EQ(InstanceLock::MeetingPoint("store /home/a/store.db").rfind(instead + "/", 0), 0u);
+        struct stat info {
+        };
+        ASSERT_EQ(::lstat(instead.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+        const InstanceLock::Result second = InstanceLock::Acquire("store /home/a/store.db");
+        EXPECT_FALSE(second.lock);
+        EXPECT_TRUE(second.taken_elsewhere);
+    }
+
+    // Both folders spoilt: no lock, and why.
+    std::filesystem::remove_all(usual);
+    std::filesystem::remove_all(cache);
+    ASSERT_EQ(::mkdir(usual.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(usual.c_str(), 0777), 0);
+    std::filesystem::create_directories(instead);
+    ASSERT_EQ(::chmod(instead.c_str(), 0777), 0);
+    const InstanceLock::Result none = InstanceLock::Acquire("store /home/a/store.db");
+    EXPECT_FALSE(none.lock);
+    EXPECT_FALSE(none.taken_elsewhere);
+    EXPECT_NE(none.error.find(usual + " is not the user's own private folder"), std::string::npos)
+        << none.error;
+    EXPECT_NE(none.error.find(instead + " is not the user's own private folder"),
+              std::string::npos)
+        << none.error;
 }
 
 TEST_F(InstanceLockTest, TheSameStoreByAnotherPathIsTheSameStore)

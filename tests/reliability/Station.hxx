@@ -21,6 +21,7 @@
 #include "store/JobKeys.hxx"
 #include "store/JobTable.hxx"
 #include "store/SqliteStore.hxx"
+#include "store/posix/WriteBehindStore.hxx"
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,7 @@ private:
             return;
         }
         store = std::move(opened.store);
+        program_store = std::make_unique<WriteBehindStore>(*store);
         simulated = std::make_unique<SimulatedPlayer>(
             [this] { return static_cast<long long>(time.NowMs()); }, folder_);
         simulated->SetEventLoop(&time);
@@ -157,6 +159,7 @@ public:
         app.reset();
         player.reset();
         simulated.reset();
+        program_store.reset();
         store.reset();
         if (owns_folder_ && !folder_.empty()) {
             std::error_code ignored;
@@ -183,7 +186,7 @@ public:
         const std::string own = folder_.substr(0, folder_.size() - 1);
         front.own_folder = [own] { return own; };
         app = std::make_unique<Application>(
-            Ports{*store, time, time, dialogs, *player, system_, launcher_, screen_, &random},
+            Ports{*program_store, time, time, dialogs, *player, system_, launcher_, screen_, &random},
             std::move(front));
         return app->Start();
     }
@@ -253,6 +256,8 @@ public:
     RandomNumbers random{20100305};
     ScriptedDialogs dialogs{&time};
     std::unique_ptr<SqliteStore> store;
+    // The store as the program has it: writes that meet the file locked are kept for later.
+    std::unique_ptr<WriteBehindStore> program_store;
     std::unique_ptr<SimulatedPlayer> simulated;
     std::unique_ptr<SlowPlayer> player;
     std::vector<PlayerCommand> commands;

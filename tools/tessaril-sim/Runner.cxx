@@ -18,6 +18,9 @@
 #else
 #include "platform/posix/PosixSystem.hxx"
 #include "store/SqliteStore.hxx"
+#include "store/posix/WriteBehindStore.hxx"
+
+#include <sqlite3.h>
 #endif
 
 #include <cstdlib>
@@ -215,6 +218,9 @@ public:
         if (!work_.empty() && work_.back() != '/')
             work_ += '/';
     }
+#ifndef _WIN32
+    ~Run() { HoldStore(false); }
+#endif
 
     int Execute(const ParsedScenario& scenario)
     {
@@ -230,6 +236,7 @@ public:
                 // The process has gone: its timers with it. The player plays on.
                 app_.reset();
                 Print("exit");
+                EndStore(false);
             }
         }
         return failed_ ? kExitFailed : kExitOk;
@@ -375,6 +382,7 @@ private:
         store_ = std::make_unique<RegistryStore>(std::move(layout));
         return true;
     }
+    void EndStore(bool) {}
 #else
     bool OpenStore()
     {
@@ -382,7 +390,43 @@ private:
         OpenedStore opened = SqliteStore::Open(store_file);
         if (!opened)
             return Refuse(opened.error);
-        store_ = std::move(opened.store);
+        // As the program has it: a write that meets the file locked is kept for later.
+        file_store_ = std::move(opened.store);
+        store_ = std::make_unique<WriteBehindStore>(*file_store_);
+        return true;
+    }
+
+    // The changes kept for a busy store die with the program; a clean end writes them if the
+    // store is free (in virtual time it does not wait) or says how many it could not write.
+    void EndStore(bool crashed)
+    {
+        auto* kept = dynamic_cast<WriteBehindStore*>(store_.get());
+        if (kept == nullptr)
+            return;
+        if (!crashed)
+            if (const std::string unwritten = kept->WriteKeptChangesAtExit(0); !unwritten.empty())
+                Print("store " + unwritten);
+        store_ = std::make_unique<WriteBehindStore>(*file_store_);
+    }
+
+    // "store busy": a connection of another program's takes the file's write lock and holds it
+    // until "store free".
+    bool HoldStore(bool busy)
+    {
+        if (other_writer_ != nullptr) {
+            sqlite3_exec(other_writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(other_writer_);
+            other_writer_ = nullptr;
+        }
+        if (!busy)
+            return true;
+        if (!file_store_)
+            return Refuse("there is no store to hold yet");
+        if (sqlite3_open_v2(file_store_->Path().c_str(), &other_writer_, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK ||
+            sqlite3_exec(other_writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
+            return Refuse("the store's write lock cannot be taken");
         return true;
     }
 #endif
@@ -440,6 +484,7 @@ private:
             // stays, and the player plays on; the next start is a fresh program.
             app_.reset();
             Print("crash");
+            EndStore(true);
             BuildProgram();
             return true;
         }
@@ -461,6 +506,13 @@ private:
         if (c == "choose") {
             dialogs_->QueueFiles({w.begin() + 1, w.end()});
             return true;
+        }
+        if (c == "store") {
+#ifdef _WIN32
+            return Refuse("store busy|free holds the SQLite store, which this platform has not");
+#else
+            return HoldStore(w[1] == "busy");
+#endif
         }
         if (c == "tray") {
             tray_up_ = w[1] == "up";
@@ -645,8 +697,13 @@ private:
     bool Check(const std::vector<std::string>& w)
     {
         const std::string& what = w[1];
-        if (what == "store") {
-            const std::string value = store_->ReadValue(kLm, KeyPath(w[2]), w[3], kMissing);
+        if (what == "store" || what == "storefile") {
+#ifdef _WIN32
+            Store& from = *store_;
+#else
+            Store& from = what == "store" ? *store_ : static_cast<Store&>(*file_store_);
+#endif
+            const std::string value = from.ReadValue(kLm, KeyPath(w[2]), w[3], kMissing);
             const bool missing = value == kMissing;
             if (w[4] == "missing")
                 Expect(missing, "missing", missing ? "missing" : value);
@@ -849,6 +906,11 @@ private:
     bool started_ = false;
 
     // The world outlives the program built on it: the Application is declared last.
+#ifndef _WIN32
+    std::unique_ptr<SqliteStore> file_store_;
+    // Another program's connection holding the store's write lock ("store busy").
+    sqlite3* other_writer_ = nullptr;
+#endif
     std::unique_ptr<Store> store_;
     std::unique_ptr<VirtualTime> time_;
     std::unique_ptr<ScriptedDialogs> dialogs_;

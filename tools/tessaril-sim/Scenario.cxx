@@ -255,6 +255,11 @@ std::string Check(const std::vector<std::string>& w)
             return e;
         return AllDigits(w[2]) ? "" : "fill wants a number of bytes";
     }
+    if (c == "store") {
+        if (auto e = count(2, 2); !e.empty())
+            return e;
+        return w[1] == "busy" || w[1] == "free" ? "" : "store wants busy or free";
+    }
     if (c == "key")
         return count(3, 3);
     if (c == "place") {
@@ -288,7 +293,7 @@ std::string Check(const std::vector<std::string>& w)
         if (n < 3)
             return "expect wants what to check";
         const std::string& what = w[1];
-        if (what == "store") {
+        if (what == "store" || what == "storefile") {
             if (auto e = count(5, 5); !e.empty())
                 return e;
             return "";

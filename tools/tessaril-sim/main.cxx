@@ -61,6 +61,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   fill PATH BYTES                      a text file of exactly BYTES bytes
   player none|up|version N|add PATH|play|pause|stop|clear
   ownfolder PATH                       the folder the program file lies in (the run's folder)
+  store busy|free                      another program takes the store's write lock and holds
+                                       it, or lets it go (the SQLite store only)
   tray none|up                         the desktop has no notification area, or has one
   editor none|up                       the system's text editor cannot be started, or can
   start | crash                        crash: the program dies at once (nothing of quitting
@@ -81,6 +83,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   expect file PATH missing|exists | expect file PATH line N TEXT   (lines from 0)
   expect WINDOW maximized|minimized|normal | expect WINDOW at LEFT TOP WIDTH HEIGHT
   expect store KEY NAME VALUE|missing | expect log TEXT | expect logcount N
+  expect storefile KEY NAME VALUE|missing   what the store's file holds (another program's
+                                       view: without changes kept for a busy store)
   expect player playing|paused|stopped|none | expect player current PATH
   expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)
   print WINDOW CONTROL | print store KEY NAME | print player | print log

@@ -43,6 +43,13 @@ InstanceClaim ClaimPlayer(Store& store, const std::string& runtime_folder)
     return Claim("player " + SocketName(socket), socket, runtime_folder);
 }
 
+std::string NoLockMessage(const std::string& error)
+{
+    return "Tessaril cannot take its one-instance lock, and does not start without it (another "
+           "Tessaril could not tell that this one runs): " +
+           error + ".";
+}
+
 std::string PlayerTakenMessage(const std::string& socket)
 {
     return "Tessaril is already running with another settings store on the player at " + socket +

@@ -25,7 +25,7 @@ struct InstanceClaim {
     std::unique_ptr<InstanceLock> lock;
     // Another process holds it.
     bool taken_elsewhere = false;
-    // Why no lock could be had at all; the program then runs without one, and says so.
+    // Why no lock could be had at all; the program then does not start (NoLockMessage).
     std::string error;
     // For the store: where the program that holds the lock listens for a second start.
     // For the player: the socket the lock is named after.
@@ -38,6 +38,9 @@ InstanceClaim ClaimStore(const std::string& store_path, const std::string& runti
 
 // The lock of the player the store's Player settings name. Reads the store only.
 InstanceClaim ClaimPlayer(Store& store, const std::string& runtime_folder = "");
+
+// The refusal of a start that could not take a lock at all (error: the claim's).
+std::string NoLockMessage(const std::string& error);
 
 // The refusal of a start whose player another Tessaril drives with another store.
 std::string PlayerTakenMessage(const std::string& socket);

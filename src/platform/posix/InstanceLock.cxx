@@ -1,6 +1,7 @@
 #include "platform/posix/InstanceLock.hxx"
 
 #include "base/NameHash.hxx"
+#include "platform/posix/XdgFolders.hxx"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,8 +19,9 @@ namespace tessaril
 namespace
 {
 
-// A folder that only this user can enter: made when missing, refused when it belongs to
-// someone else or others may write into it (a lock there could be faked or removed).
+// A folder that only this user can enter: made when missing (mode 0700), refused when it is
+// not a folder of its own, belongs to someone else or is open to others in any way (a lock
+// there could be taken first, faked or removed by them).
 bool PrivateFolder(const std::string& folder, std::string& error)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -32,24 +34,45 @@ bool PrivateFolder(const std::string& folder, std::string& error)
         error = folder + " is not a folder";
         return false;
     }
-    if (info.st_uid != ::getuid() || (info.st_mode & 0022) != 0) {
-        error = folder + " is not the user's own private folder";
+    if (info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
+        error = folder + " is not the user's own private folder (it must belong to the user "
+                         "and have mode 0700)";
         return false;
     }
     return true;
 }
 
-std::string UserRuntimeFolder()
+// Makes the folders above folder that are missing, each private to the user.
+void MakeParents(const std::string& folder)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-        return std::string(runtime) + "/tessaril";
-    return "/tmp/tessaril-" + std::to_string(::getuid());
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos;
+         at = folder.find('/', at + 1))
+        ::mkdir(folder.substr(0, at).c_str(), 0700);
 }
 
-std::string Folder(const std::string& runtime_folder)
+// Where the locks live when the caller names no folder: the user's runtime folder
+// ($XDG_RUNTIME_DIR/tessaril, or tessaril-UID in the shared temporary folder where there is
+// none). Anyone may make a folder of that name in /tmp first; then one below the user's home,
+// which nobody else can make, takes its place. Every start of the user's looks in the same
+// order, so all of them meet in the same folder.
+std::vector<std::string> UserFolders()
 {
-    return runtime_folder.empty() ? UserRuntimeFolder() : runtime_folder;
+    std::vector<std::string> folders;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+        folders.push_back(std::string(runtime) + "/tessaril");
+    else
+        folders.push_back("/tmp/tessaril-" + std::to_string(::getuid()));
+    folders.push_back(XdgFolder("XDG_CACHE_HOME", ".cache") + "/tessaril/locks");
+    return folders;
+}
+
+// The folder the locks are in, or "" with why there is none.
+std::string Folder(const std::string& runtime_folder, std::string& error)
+{
+    if (!runtime_folder.empty())
+        return PrivateFolder(runtime_folder, error) ? runtime_folder : std::string();
+    return InstanceLock::FirstPrivateFolder(UserFolders(), error);
 }
 
 } // namespace
@@ -58,8 +81,8 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& what,
                                            const std::string& runtime_folder)
 {
     Result result;
-    const std::string folder = Folder(runtime_folder);
-    if (!PrivateFolder(folder, result.error))
+    const std::string folder = Folder(runtime_folder, result.error);
+    if (folder.empty())
         return result;
     const std::string path = folder + "/" + NameHash(what) + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -88,7 +111,26 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& what,
 
 std::string InstanceLock::MeetingPoint(const std::string& what, const std::string& runtime_folder)
 {
-    return Folder(runtime_folder) + "/" + NameHash(what) + ".sock";
+    std::string error;
+    const std::string folder = Folder(runtime_folder, error);
+    return (folder.empty() ? runtime_folder : folder) + "/" + NameHash(what) + ".sock";
+}
+
+std::string InstanceLock::FirstPrivateFolder(const std::vector<std::string>& folders,
+                                             std::string& error)
+{
+    std::string why;
+    for (const std::string& folder : folders) {
+        MakeParents(folder);
+        std::string problem;
+        if (PrivateFolder(folder, problem)) {
+            error.clear();
+            return folder;
+        }
+        why += (why.empty() ? "" : "; ") + problem;
+    }
+    error = why;
+    return {};
 }
 
 InstanceLock::~InstanceLock()

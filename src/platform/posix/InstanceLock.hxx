@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaril
 {
@@ -26,13 +27,20 @@ public:
     };
 
     // Takes the lock for what (any text: it is hashed into the file name), without waiting.
-    // runtime_folder "" means the user's: $XDG_RUNTIME_DIR/tessaril, or a folder of the user's
-    // own in /tmp where there is none.
+    // runtime_folder "" means the user's: $XDG_RUNTIME_DIR/tessaril, or tessaril-UID in /tmp
+    // where there is none; where that one is not the user's own with mode 0700 (another user
+    // made it first), $XDG_CACHE_HOME/tessaril/locks (~/.cache/...) instead. A folder that is
+    // not the user's own private one is never used: that is an error.
     static Result Acquire(const std::string& what, const std::string& runtime_folder = "");
 
     // The name a second start and the running one agree on for what, without taking anything.
     static std::string MeetingPoint(const std::string& what,
                                     const std::string& runtime_folder = "");
+
+    // The first of folders that is the user's own private folder (the user's, mode 0700), made
+    // so (with the folders above it) where it is missing; "" with why when none is.
+    static std::string FirstPrivateFolder(const std::vector<std::string>& folders,
+                                          std::string& error);
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
