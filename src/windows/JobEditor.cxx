@@ -58,6 +58,9 @@ JobEditor::JobEditor(Store& store, Clock& clock, Dialogs& dialogs, Screen& scree
     const std::string name(player.name);
     fraplayer.SetText(name + " tasks to perform :");
     waclear.SetCaption("Clear &" + name + " playlist  (do not enqueue files)");
+    waclear.SetToolTip("Replaces the playlist instead of adding to it. A file to play starts at "
+                       "once. A playlist to load follows the song on air; on a stopped player "
+                       "it is only loaded, and play is not started.");
     wafile.SetCaption("L&oad this file in " + name + " :");
     walist.SetCaption("Lo&ad " + name + " playlist :");
     txtjingleint.SetMaxLength(3);
