@@ -710,9 +710,13 @@ private:
             const FileDialogRecord& last = dialogs.back();
             std::string seen;
             if (w[2] == "folder") {
+                // The run works in its folder, which the system may spell its own way.
                 seen = last.initial_folder;
-                if (seen.starts_with(work_))
-                    seen.erase(0, work_.size());
+                for (const std::string& run_folder : {CurrentFolder(), work_})
+                    if (seen.starts_with(run_folder)) {
+                        seen.erase(0, run_folder.size());
+                        break;
+                    }
                 if (!seen.empty() && seen.front() == kPathSeparator)
                     seen.erase(0, 1);
                 if (seen.empty())
