@@ -20,10 +20,11 @@
 #include "rotation/RotationOptions.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
-#include "windows/JobsWindowModels.hxx"
 #include "windows/EditFileWindow.hxx"
+#include "windows/JobsWindowModels.hxx"
 #include "windows/LogViewer.hxx"
 #include "windows/MainNavigation.hxx"
+#include "windows/MediaDialogs.hxx"
 #include "windows/QuickListsWindow.hxx"
 #include "windows/RehearseWindow.hxx"
 #include "windows/RotationCommands.hxx"
@@ -133,15 +134,19 @@ Application::Application(Ports ports, FrontEnd front_end)
     startup_ = std::make_unique<Startup>(store, loop, dialogs, player, windows_, *log_, *next_item_,
                                          *live_feed_, std::move(startup_hooks));
 
+    media_dialogs_ = std::make_unique<MediaDialogs>(dialogs, &player);
     edit_file_ = std::make_unique<EditFileWindow>(store, dialogs, windows_);
+    edit_file_->UseMediaDialogs(*media_dialogs_);
     rotation_commands_ =
         std::make_unique<RotationCommands>(store, dialogs, windows_, *next_item_, *edit_file_);
+    rotation_commands_->UseMediaDialogs(*media_dialogs_);
     NavigationHooks navigation_hooks;
     navigation_hooks.tray_available = front_end_.tray_available;
     navigation_hooks.minimize_window = front_end_.minimize_window;
     navigation_hooks.popup_tray_menu = front_end_.popup_tray_menu;
     navigation_ = std::make_unique<MainNavigation>(store, windows_, std::move(navigation_hooks));
     quicklists_ = std::make_unique<QuickListsWindow>(store, dialogs, player, loop, windows_);
+    quicklists_->UseMediaDialogs(*media_dialogs_);
     log_viewer_ = std::make_unique<LogViewer>(
         store, dialogs, ports_.system, windows_, player.Names(), [this] { return LogPath(); },
         player_folder);

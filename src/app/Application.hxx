@@ -45,6 +45,7 @@ class ListFiles;
 class LiveFeed;
 class LogViewer;
 class MainNavigation;
+class MediaDialogs;
 class Monitor;
 class NextItem;
 class QuickListsWindow;
@@ -217,6 +218,8 @@ private:
     std::unique_ptr<JobsWindowModels> job_windows_;
     // The rotation windows' commands with their edit-file window, navigation and the tray, the
     // QuickLists window and the log viewer.
+    // The song and playlist dialogs every window shares.
+    std::unique_ptr<MediaDialogs> media_dialogs_;
     std::unique_ptr<EditFileWindow> edit_file_;
     std::unique_ptr<RotationCommands> rotation_commands_;
     std::unique_ptr<MainNavigation> navigation_;

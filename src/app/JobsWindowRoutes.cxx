@@ -23,6 +23,7 @@ void Application::BuildJobsWindowModels()
         JobsWindowPorts{ports_.store, ports_.clock, ports_.dialogs, ports_.screen, ports_.system,
                         windows_, ports_.player.Names(), std::string(kReleaseDate)},
         std::move(hooks));
+    job_windows_->editor.UseMediaDialogs(*media_dialogs_);
     for (WindowModel* model :
          std::initializer_list<WindowModel*>{&job_windows_->editor, &job_windows_->schedule,
                                              &job_windows_->config, &job_windows_->about})

@@ -61,10 +61,11 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, Rgb colour)
     widget->setPalette(palette);
 }
 
-// What every bound widget shows of its control: enabled and visible.
+// What every bound widget shows of its control: enabled, visible and its tooltip.
 struct Presence {
     std::optional<bool> enabled;
     std::optional<bool> visible;
+    std::optional<std::string> tool_tip;
 
     void Refresh(const Control& control, QWidget* widget)
     {
@@ -72,6 +73,8 @@ struct Presence {
             widget->setEnabled(*enabled);
         if (Changed(visible, control.Visible()))
             widget->setVisible(*visible);
+        if (Changed(tool_tip, control.ToolTip()))
+            widget->setToolTip(Q(*tool_tip));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaril
 {
@@ -64,6 +65,14 @@ public:
     // How the program's texts name this player ("Winamp is stopped.", "Clear &Winamp
     // playlist"). Winamp's names unless the player is another.
     virtual PlayerNames Names() const { return kWinampNames; }
+
+    // What the file dialogs for songs offer first: the file name suffixes of the audio this
+    // player can play, lower case and without the dot ("flac", "mp3"). None when the player
+    // does not tell; the dialogs then offer MP3 files first, as Winamp's always have.
+    virtual std::vector<std::string> PlayableSuffixes() { return {}; }
+    // The folder the player's music lives in, where those dialogs first open; "" when the
+    // player keeps none (they then open in the current folder).
+    virtual std::string MusicFolder() { return {}; }
 
     // A scheduler pass brackets its queries with these, so an adapter may answer all of one
     // pass's queries from one round trip. Any command drops what was kept.

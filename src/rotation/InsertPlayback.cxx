@@ -137,7 +137,7 @@ void InsertPlayback::Run(RotationKind kind)
     }
 
     const long long n = static_cast<long long>(current) + 1;
-    const std::string question = std::string("Warning ! This will interrrupt any song on air.\n") +
+    const std::string question = std::string("Warning ! This will interrupt any song on air.\n") +
                                  texts.question + std::to_string(n) + " ?";
     if (dialogs_.MessageBox(question, texts.title, BoxIcon::Information, BoxButtons::YesNo) !=
         BoxAnswer::Yes)

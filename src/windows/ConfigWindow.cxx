@@ -205,9 +205,8 @@ void ConfigWindow::Save()
         // A write that fails is told as a missing program file is: the user can still make the
         // entry by hand, and is not led to think it was made.
         if (!FileExists(program) || !system_.SetStartWithSystem(program)) {
-            inform("There was an error configuring Tessaril to load automatically with Windows.\n"
-                   "You can do this manually by placing a Tessaril shortcut in the StartUp folder "
-                   "in the Start Menu.",
+            inform(std::string(kPlatformNames.start_with_system_failed) + "\n" +
+                       std::string(kPlatformNames.start_with_system_by_hand),
                    "Error");
             system_.ClearStartWithSystem();
             return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/Dialogs.hxx"
+#include "platform/PlatformNames.hxx"
 #include "platform/Screen.hxx"
 #include "platform/System.hxx"
 #include "player/PlayerNames.hxx"
@@ -58,7 +59,7 @@ public:
     Label frastartup{"Startup"};
     CheckBox quickstart{"Quick startup"};
     CheckBox autoplay{"Auto play on start"};
-    CheckBox autoload{"Automatically start with Windows"};
+    CheckBox autoload{kPlatformNames.start_with_system};
     Label framisc{"Miscellaneous"};
     CheckBox silencedet;
     EntryBox txtsilencedet;

@@ -106,8 +106,7 @@ bool EditFileWindow::Placed()
 
 void EditFileWindow::Browse()
 {
-    const std::string path = dialogs_.ChooseFile(Name(), FileMode::Open, "Choose a new file", "",
-                                                 Mp3FileFilter(), CurrentFolder(), "mp3");
+    const std::string path = media_->ChooseSong(Name(), "Choose a new file");
     // A cancelled dialog keeps a path already typed.
     if (path.empty() && !Trim(Text2.Text()).empty())
         return;

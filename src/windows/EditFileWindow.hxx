@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.hxx"
 #include "store/Store.hxx"
+#include "windows/MediaDialogs.hxx"
 #include "windows/WindowModel.hxx"
 #include "windows/state/MainWindows.hxx"
 
@@ -51,6 +52,10 @@ public:
     // Its border is fixed: only its place changes.
     bool Placed() override;
 
+    // The song and playlist dialogs shared with the other windows; until this is called the
+    // window has its own, for MP3 files.
+    void UseMediaDialogs(MediaDialogs& media) { media_ = &media; }
+
 private:
     void Browse();
     void Save();
@@ -59,6 +64,8 @@ private:
     Store& store_;
     Dialogs& dialogs_;
     MainWindows& windows_;
+    MediaDialogs own_media_{dialogs_};
+    MediaDialogs* media_ = &own_media_;
 };
 
 } // namespace tessaril

@@ -58,6 +58,9 @@ JobEditor::JobEditor(Store& store, Clock& clock, Dialogs& dialogs, Screen& scree
     const std::string name(player.name);
     fraplayer.SetText(name + " tasks to perform :");
     waclear.SetCaption("Clear &" + name + " playlist  (do not enqueue files)");
+    waclear.SetToolTip("Replaces the playlist instead of adding to it. A file to play starts at "
+                       "once. A playlist to load follows the song on air; on a stopped player "
+                       "it is only loaded, and play is not started.");
     wafile.SetCaption("L&oad this file in " + name + " :");
     walist.SetCaption("Lo&ad " + name + " playlist :");
     txtjingleint.SetMaxLength(3);
@@ -436,14 +439,16 @@ void JobEditor::Shut()
 
 void JobEditor::Browse(EntryBox& field)
 {
+    const std::string title = "Choose a file to schedule";
     FileFilter filter;
     std::string extension;
+    std::string chosen;
     if (&field == &txtwafile) {
-        filter = {{"MP3 Files (*.mp3)", "*.mp3"}};
-        extension = "mp3";
+        chosen = media_->ChooseSong(Name(), title);
     } else if (&field == &txtwalist) {
-        filter = {{PlaylistFilesText(player_), "*.m3u; *.pls"}};
-        extension = "m3u";
+        chosen = media_->ChoosePlaylist(
+            Name(), title,
+            {{PlaylistFilesText(player_), "*.m3u; *.pls"}, {"All Files (*.*)", "*.*"}});
     } else if (&field == &txtjnglist) {
         filter = {{"Tessaril Jingle Lists (*.jls, *.m3u)", "*.jls;*.m3u"}};
         extension = "jls";
@@ -451,10 +456,11 @@ void JobEditor::Browse(EntryBox& field)
         filter = {{"Tessaril Heavy Rotation Song Lists (*.hls, *.m3u)", "*.hls; *.m3u"}};
         extension = "hls";
     }
-    filter.push_back({"All Files (*.*)", "*.*"});
-    const std::string chosen =
-        dialogs_.ChooseFile(Name(), FileMode::Open, "Choose a file to schedule", "", filter,
-                            CurrentFolder(), extension);
+    if (!filter.empty()) {
+        filter.push_back({"All Files (*.*)", "*.*"});
+        chosen = dialogs_.ChooseFile(Name(), FileMode::Open, title, "", filter, CurrentFolder(),
+                                     extension);
+    }
     if (chosen.empty() && !Trim(field.Text()).empty())
         return;
     SetField(field, chosen);

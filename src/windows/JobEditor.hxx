@@ -14,8 +14,9 @@
 #include "platform/Screen.hxx"
 #include "player/PlayerNames.hxx"
 #include "store/Store.hxx"
-#include "windows/ScheduleDialog.hxx"
+#include "windows/MediaDialogs.hxx"
 #include "windows/SavingDialog.hxx"
+#include "windows/ScheduleDialog.hxx"
 #include "windows/state/MainWindows.hxx"
 
 #include <array>
@@ -112,6 +113,10 @@ public:
     bool Click(Control& control) override;
     bool TextChanged(EntryBox& box) override;
 
+    // The song and playlist dialogs shared with the other windows; until this is called the
+    // editor has its own, for MP3 files.
+    void UseMediaDialogs(MediaDialogs& media) { media_ = &media; }
+
 private:
     void Save() override;
     void Shut() override;
@@ -144,6 +149,8 @@ private:
     MainWindows& windows_;
     ScheduleDialog& schedule_;
     PlayerNames player_;
+    MediaDialogs own_media_{dialogs_};
+    MediaDialogs* media_ = &own_media_;
 };
 
 } // namespace tessaril

@@ -154,9 +154,8 @@ bool QuickListsWindow::DoubleClick(Control& control, int line)
 
 void QuickListsWindow::AddPlaylist()
 {
-    const std::string path =
-        dialogs_.ChooseFile(Name(), FileMode::Open, "Choose a playlist to add ", "",
-                            PlaylistFilter(player_.Names()), CurrentFolder(), "m3u");
+    const std::string path = media_->ChoosePlaylist(Name(), "Choose a playlist to add ",
+                                                    PlaylistFilter(player_.Names()));
     if (Trim(path).empty())
         return;
     AppendItem(store_, kQuickList, path);
@@ -172,9 +171,9 @@ void QuickListsWindow::EditPlaylistFile()
         return;
     }
     const long long n = static_cast<long long>(current) + 1;
-    const std::string path = dialogs_.ChooseFile(
-        Name(), FileMode::Open, "Choose a new playlist file for playlist " + std::to_string(n), "",
-        PlaylistFilter(player_.Names()), CurrentFolder(), "m3u");
+    const std::string path = media_->ChoosePlaylist(
+        Name(), "Choose a new playlist file for playlist " + std::to_string(n),
+        PlaylistFilter(player_.Names()));
     if (Trim(path).empty())
         return;
     SetItem(store_, kQuickList, n, path);

@@ -12,6 +12,7 @@
 #include "platform/EventLoop.hxx"
 #include "player/Player.hxx"
 #include "store/Store.hxx"
+#include "windows/MediaDialogs.hxx"
 #include "windows/ResizableWindow.hxx"
 #include "windows/WindowPlacement.hxx"
 #include "windows/state/MainWindows.hxx"
@@ -72,6 +73,10 @@ public:
     bool DoubleClick(Control& control, int line) override;
     bool Close() override;
 
+    // The song and playlist dialogs shared with the other windows; until this is called the
+    // window has its own, for the player's playlists.
+    void UseMediaDialogs(MediaDialogs& media) { media_ = &media; }
+
 private:
     void Load();
     void Resize() override;
@@ -84,6 +89,8 @@ private:
     Store& store_;
     Dialogs& dialogs_;
     Player& player_;
+    MediaDialogs own_media_{dialogs_, &player_};
+    MediaDialogs* media_ = &own_media_;
     EventLoop& loop_;
     MainWindows& windows_;
 };

@@ -103,8 +103,7 @@ void RotationCommands::Add(RotationKind kind)
     const CommandTexts& texts = TextsOf(kind);
     const long long n = ItemCount(store_, texts.list) + 1;
     const std::vector<std::string> chosen =
-        dialogs_.ChooseFiles(windows_.Rotation(kind).Name(), texts.add_title + std::to_string(n),
-                             Mp3FileFilter(), CurrentFolder(), "mp3");
+        media_->ChooseSongs(windows_.Rotation(kind).Name(), texts.add_title + std::to_string(n));
     std::vector<std::string> paths;
     for (const std::string& path : chosen)
         if (!Trim(path).empty())

@@ -11,6 +11,7 @@
 #include "rotation/NextItem.hxx"
 #include "store/Store.hxx"
 #include "windows/EditFileWindow.hxx"
+#include "windows/MediaDialogs.hxx"
 #include "windows/state/MainWindows.hxx"
 
 namespace tessaril
@@ -32,6 +33,10 @@ public:
     // Stores the minutes typed as the list's interval (in seconds) and restarts its countdown.
     void SaveInterval(RotationKind kind);
 
+    // The song and playlist dialogs shared with the other windows; until this is called the
+    // window has its own, for MP3 files.
+    void UseMediaDialogs(MediaDialogs& media) { media_ = &media; }
+
 private:
     void Refresh(RotationKind kind);
     void ApplyInterval(RotationKind kind);
@@ -41,6 +46,8 @@ private:
     MainWindows& windows_;
     NextItem& next_item_;
     EditFileWindow& edit_file_;
+    MediaDialogs own_media_{dialogs_};
+    MediaDialogs* media_ = &own_media_;
 };
 
 } // namespace tessaril

@@ -97,6 +97,11 @@ private Q_SLOTS:
         auto& e = static_cast<const JobEditor&>(*model);
         QVERIFY(ByText<QLabel>(editor, Q(e.lbldatetime.Text())) != nullptr);
         QVERIFY(ByText<QLabel>(editor, QStringLiteral("Job Name  / Description :")) != nullptr);
+        // What clearing does to the song on air, shown where the box is.
+        QCOMPARE(Named<QCheckBox>(editor, "waclear")->toolTip(),
+                 QStringLiteral("Replaces the playlist instead of adding to it. A file to play "
+                                "starts at once. A playlist to load follows the song on air; on "
+                                "a stopped player it is only loaded, and play is not started."));
         // A fixed size, the design's less the frame, at the place the model gives it.
         QCOMPARE(editor->minimumSize(), editor->maximumSize());
         QCOMPARE(editor->size(), gui::PxSize(JobEditor::kWidth - gui::kDialogFrame.width,
@@ -355,6 +360,13 @@ private Q_SLOTS:
         QVERIFY(config != nullptr && config->isVisible());
         QCOMPARE(config->windowTitle(), QStringLiteral("Tessaril Configuration"));
         QVERIFY(ByText<QLabel>(config, QStringLiteral("Tessaril Version : 2.1.0")) != nullptr);
+#ifdef _WIN32
+        QCOMPARE(Named<QCheckBox>(config, "autoload")->text(),
+                 QStringLiteral("Automatically start with Windows"));
+#else
+        QCOMPARE(Named<QCheckBox>(config, "autoload")->text(),
+                 QStringLiteral("Automatically start at login"));
+#endif
         QCOMPARE(Named<QLineEdit>(config, "txttrimlog")->text(), QStringLiteral("512"));
         auto* silence = Named<QCheckBox>(config, "silencedet");
         auto* wait = Named<QLineEdit>(config, "txtsilencedet");

@@ -5,11 +5,14 @@
 #include "FileDialogAnswerer.hxx"
 #include "GuiHarness.hxx"
 #include "platform/FileSystem.hxx"
+#include "support/TestPlayer.hxx"
+#include "windows/MediaDialogs.hxx"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +35,33 @@ void Touch(const std::filesystem::path& path)
 }
 
 const FileFilter kMp3{{"MP3 Files (*.mp3)", "*.mp3"}, {"All Files (*.*)", "*.*"}};
+
+// A player that plays FLAC, Ogg and WAV files and keeps its music in one folder.
+class AudioPlayer final : public SimulatedPlayer
+{
+public:
+    using SimulatedPlayer::SimulatedPlayer;
+    std::vector<std::string> PlayableSuffixes() override { return {"flac", "ogg", "wav"}; }
+    std::string MusicFolder() override { return music; }
+    std::string music;
+};
+
+// The names the dialog's view offers in its folder, once it has read them.
+QStringList OfferedNames(QFileDialog& dialog)
+{
+    QStringList names;
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr)
+        return names;
+    const QModelIndex folder = model->index(dialog.directory().absolutePath());
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex item = model->index(row, 0, folder);
+        if (model->flags(item) & Qt::ItemIsEnabled)
+            names << model->fileName(item);
+    }
+    names.sort();
+    return names;
+}
 
 } // namespace
 
@@ -168,6 +198,49 @@ private Q_SLOTS:
                  QString::fromStdString((music / "song.mp3").string()));
         QCOMPARE(QDir::current().canonicalPath(),
                  QDir(QString::fromStdString(music.string())).canonicalPath());
+    }
+
+    // A folder of FLAC, Ogg and WAV files does not look empty: the player's audio files are the
+    // first filter, and the first dialog opens in its music folder; the next one opens where
+    // the last file was chosen, wherever the current folder is by then.
+    void SongDialogsOpenOnThePlayersAudioFilesInItsMusicFolder()
+    {
+        const auto music = temp_.Path() / "music";
+        std::filesystem::create_directories(music / "evening");
+        for (const char* name : {"a.flac", "b.ogg", "c.wav", "notes.txt"})
+            Touch(music / name);
+        Touch(music / "evening" / "d.flac");
+        VirtualTime time;
+        auto player =
+            testing::MakeTestPlayer<AudioPlayer>(time, (temp_.Path() / "player/").string());
+        player->music = music.string();
+        QtDialogs qt;
+        MediaDialogs dialogs(qt, player.get());
+
+        FileDialogAnswerer first([&](QFileDialog& dialog) {
+            QCOMPARE(dialog.nameFilters(),
+                     QStringList({"Audio Files (*.flac *.FLAC *.ogg *.OGG *.wav *.WAV)",
+                                  "MP3 Files (*.mp3) (*.mp3 *.MP3)", "All Files (*.*) (*)"}));
+            QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Audio Files"));
+            QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+                     QDir(QString::fromStdString(music.string())).canonicalPath());
+            const QStringList offered{"a.flac", "b.ogg", "c.wav", "evening"};
+            QVERIFY2(WaitUntil([&] { return OfferedNames(dialog) == offered; }, 3000),
+                     qPrintable(OfferedNames(dialog).join(u' ')));
+            TypeAndAccept(dialog, QString::fromStdString((music / "evening" / "d.flac").string()));
+        });
+        QCOMPARE(QString::fromStdString(dialogs.ChooseSong("jingles", "Choose a file")),
+                 QString::fromStdString((music / "evening" / "d.flac").string()));
+        QVERIFY(first.Seen());
+
+        QVERIFY(QDir::setCurrent(QString::fromStdString(temp_.Path().string())));
+        FileDialogAnswerer next([&](QFileDialog& dialog) {
+            QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+                     QDir(QString::fromStdString((music / "evening").string())).canonicalPath());
+            dialog.reject();
+        });
+        QVERIFY(dialogs.ChooseSongs("jingles", "Choose a file").empty());
+        QVERIFY(next.Seen());
     }
 
     // Several files at once, in the order they were picked; a cancelled one gives none.

@@ -90,6 +90,8 @@ public:
     void BeginPass() override;
     void EndPass() override;
     void ReloadSettings() override { inner_.ReloadSettings(); }
+    std::vector<std::string> PlayableSuffixes() override { return inner_.PlayableSuffixes(); }
+    std::string MusicFolder() override { return inner_.MusicFolder(); }
 
 private:
     Player& inner_;

@@ -196,9 +196,9 @@ struct RunCase {
 
 constexpr RunCase kRunCases[] = {
     {RotationKind::Jingles, "Run Jingle", "You must select a jingle first.",
-     "Warning ! This will interrrupt any song on air.\nAre you sure you wish to run Jingle 3 ?"},
+     "Warning ! This will interrupt any song on air.\nAre you sure you wish to run Jingle 3 ?"},
     {RotationKind::Songs, "Run Song", "You must select a song first.",
-     "Warning ! This will interrrupt any song on air.\nAre you sure you wish to run Heavy "
+     "Warning ! This will interrupt any song on air.\nAre you sure you wish to run Heavy "
      "Rotation song 3 ?"},
 };
 

@@ -756,6 +756,35 @@ private:
             Expect(seen == w[5], w[5], seen);
             return true;
         }
+        if (what == "dialog") {
+            // What the last file dialog was asked: the folder it opened in (the run's folder
+            // as "./"), or its filters' descriptions, the selected one first.
+            const auto& dialogs = dialogs_->FileDialogs();
+            if (dialogs.empty()) {
+                Fail("expected a file dialog, none was shown");
+                return true;
+            }
+            const FileDialogRecord& last = dialogs.back();
+            std::string seen;
+            if (w[2] == "folder") {
+                // The run works in its folder, which the system may spell its own way.
+                seen = last.initial_folder;
+                for (const std::string& run_folder : {CurrentFolder(), work_})
+                    if (seen.starts_with(run_folder)) {
+                        seen.erase(0, run_folder.size());
+                        break;
+                    }
+                if (!seen.empty() && seen.front() == kPathSeparator)
+                    seen.erase(0, 1);
+                if (seen.empty())
+                    seen = "./";
+            } else {
+                for (const auto& entry : last.filter)
+                    seen += (seen.empty() ? "" : " | ") + entry.first;
+            }
+            Expect(seen == w[3], w[3], seen);
+            return true;
+        }
         if (what == "box") {
             const auto& boxes = dialogs_->Boxes();
             if (boxes.empty()) {

@@ -315,6 +315,10 @@ std::string Check(const std::vector<std::string>& w)
         }
         if (what == "box")
             return count(4, 4);
+        if (what == "dialog")
+            return n == 4 && (w[2] == "folder" || w[2] == "filter")
+                       ? ""
+                       : "expect dialog wants folder PATH or filter TEXT";
         if (what == "file") {
             if (n == 4 && (w[3] == "missing" || w[3] == "exists"))
                 return "";

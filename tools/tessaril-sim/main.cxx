@@ -87,6 +87,9 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
                                        view: without changes kept for a busy store)
   expect player playing|paused|stopped|none | expect player current PATH
   expect player list PATH,PATH,... | expect box TITLE TEXT   (a line break as \n)
+  expect dialog folder PATH            the folder the last file dialog opened in ("./" for the
+                                       run's folder, others relative to it, ending in "/")
+  expect dialog filter TEXT            its filters' descriptions, first selected, joined by " | "
   print WINDOW CONTROL | print store KEY NAME | print player | print log
 
 Windows and dialogs: main, jingles, hvr, tray, splash; jobedit (the job editor), datetime (its

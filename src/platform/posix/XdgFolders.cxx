@@ -1,5 +1,7 @@
 #include "platform/posix/XdgFolders.hxx"
 
+#include "base/TextFile.hxx"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -28,6 +30,49 @@ std::string XdgFolder(const char* variable, const char* below_home)
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+namespace
+{
+
+// A value of user-dirs.dirs: a quoted path, absolute or beginning with "$HOME/"; "" for any
+// other form, which the rules do not allow.
+std::string UserDirValue(std::string value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    std::string path;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        // Only the shell's own escapes inside double quotes.
+        if (value[i] == '\\' && i + 1 < value.size())
+            ++i;
+        path += value[i];
+    }
+    if (path == "$HOME" || path.starts_with("$HOME/"))
+        path = HomeFolder() + path.substr(5);
+    else if (path.empty() || path[0] != '/')
+        return "";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::string XdgMusicFolder()
+{
+    // The file is what the desktop keeps up to date; the variable is what a session exported.
+    std::string found;
+    if (const auto lines = ReadLines(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs"))
+        for (const std::string& line : *lines) {
+            constexpr std::string_view kName = "XDG_MUSIC_DIR=";
+            if (line.starts_with(kName))
+                found = UserDirValue(line.substr(kName.size()));
+        }
+    if (found.empty())
+        if (const char* value = std::getenv("XDG_MUSIC_DIR"); value != nullptr)
+            found = UserDirValue(value);
+    return found;
 }
 
 } // namespace tessaril

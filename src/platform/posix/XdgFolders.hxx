@@ -13,4 +13,9 @@ std::string HomeFolder();
 // (".config") when the variable is unset, empty or not absolute; no trailing separator.
 std::string XdgFolder(const char* variable, const char* below_home);
 
+// The user's folder for music as the XDG user-dirs rules give it (what `xdg-user-dir MUSIC`
+// prints): the XDG_MUSIC_DIR line of user-dirs.dirs in the configuration folder ("$HOME/Music"
+// or an absolute path), else the XDG_MUSIC_DIR variable; "" when neither names one.
+std::string XdgMusicFolder();
+
 } // namespace tessaril

@@ -346,4 +346,12 @@ long MpdProcessRunningOn(const std::string& path, std::string_view text)
     return 0;
 }
 
+std::string MpdConfigMusicDirectory(std::string_view text)
+{
+    for (const Setting& setting : TopLevelSettings(text))
+        if (setting.name == "music_directory")
+            return PathAsRead(setting.value);
+    return "";
+}
+
 } // namespace tessaril

@@ -50,4 +50,8 @@ std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::
 // behind, whose number another process has taken since, names none). 0 for none.
 long MpdProcessRunningOn(const std::string& path, std::string_view text);
 
+// The music folder a configuration names at its top level, as MPD reads it ("~" for the home
+// folder); "" when it names none.
+std::string MpdConfigMusicDirectory(std::string_view text);
+
 } // namespace tessaril

@@ -2,6 +2,7 @@
 
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
+#include "platform/posix/XdgFolders.hxx"
 #include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdConfig.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
@@ -914,7 +915,7 @@ void MpdPlayer::RepeatOff()
     SetSwitch(&Status::repeat, false, mpd_run_repeat);
 }
 
-std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
+std::string MpdPlayer::AskedMusicDirectory(mpd_connection* c)
 {
     // The running MPD's own music folder, which may differ from the setting when the user
     // edited mpd.conf. Only a local client may ask.
@@ -930,6 +931,12 @@ std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
     } else {
         Settle(false);
     }
+    return folder;
+}
+
+std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
+{
+    std::string folder = AskedMusicDirectory(c);
     if (folder.empty())
         folder = settings_.musicdir;
     while (folder.size() > 1 && folder.back() == '/')
@@ -1303,6 +1310,79 @@ void MpdPlayer::CorrectSettings()
             return;
         if (const auto corrected = CorrectedMpdConfig(settings, *text))
             ReplaceFileContents(path, *corrected);
+    });
+}
+
+namespace
+{
+
+// What the file dialogs offer while MPD cannot be asked: the audio files MPD reads in its usual
+// builds.
+const std::vector<std::string> kUsualAudio{"aac", "aif",  "aiff", "ape", "flac",
+                                           "m4a", "mp2",  "mp3",  "mpc", "oga",
+                                           "ogg", "opus", "wav",  "wma", "wv"};
+
+// A suffix that can stand in a dialog's pattern as it is.
+bool PlainSuffix(std::string_view suffix)
+{
+    return !suffix.empty() && std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {
+    };
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string> MpdPlayer::PlayableSuffixes()
+{
+    return Guarded(kUsualAudio, [&] {
+        if (!suffixes_.empty())
+            return suffixes_;
+        Service();
+        mpd_connection* c = Usable() ? command_.Get() : nullptr;
+        if (c == nullptr)
+            return kUsualAudio;
+        ++round_trips_;
+        std::set<std::string> found;
+        if (mpd_send_command(c, "decoders", nullptr)) {
+            while (mpd_pair* pair = mpd_recv_pair_named(c, "suffix")) {
+                std::string suffix = Lower(pair->value);
+                mpd_return_pair(c, pair);
+                if (PlainSuffix(suffix))
+                    found.insert(std::move(suffix));
+            }
+            if (Settle(mpd_response_finish(c)))
+                suffixes_.assign(found.begin(), found.end());
+        } else {
+            Settle(false);
+        }
+        return suffixes_.empty() ? kUsualAudio : suffixes_;
+    });
+}
+
+std::string MpdPlayer::MusicFolder()
+{
+    return Guarded(HomeFolder(), [&] {
+        Service();
+        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
+            std::string asked = AskedMusicDirectory(c);
+            while (asked.size() > 1 && asked.back() == '/')
+                asked.pop_back();
+            if (IsFolder(asked))
+                return asked;
+        }
+        if (const auto text = ReadFileText(MpdConfigPath(settings_)))
+            if (std::string written = MpdConfigMusicDirectory(*text); IsFolder(written))
+                return written;
+        if (std::string xdg = XdgMusicFolder(); IsFolder(xdg))
+            return xdg;
+        return HomeFolder();
     });
 }
 

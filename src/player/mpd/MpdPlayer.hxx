@@ -94,6 +94,13 @@ public:
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;
     PlayerNames Names() const override { return kMpdNames; }
+    // The suffixes MPD's decoders name (`decoders`), asked once; a list of the usual audio
+    // files while MPD does not answer.
+    std::vector<std::string> PlayableSuffixes() override;
+    // The first of these that is a folder: MPD's own music_directory (only a local client may
+    // ask), the one in the mpd.conf of the player's folder, the user's XDG music folder; else
+    // the home folder.
+    std::string MusicFolder() override;
     void BeginPass() override;
     void EndPass() override;
     void ReloadSettings() override;
@@ -197,6 +204,8 @@ private:
     std::string DisplayName(const Status& s) const;
     bool AddOne(mpd_connection* c, const std::string& uri);
     std::string ServerMusicDirectory(mpd_connection* c);
+    // MPD's answer alone: "" when it does not tell.
+    std::string AskedMusicDirectory(mpd_connection* c);
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
     bool DaemonAlive();
@@ -238,6 +247,8 @@ private:
     std::map<int, std::string> line_titles_;
 
     long long round_trips_ = 0;
+    // What MPD's decoders can read, once it has told.
+    std::vector<std::string> suffixes_;
 };
 
 } // namespace tessaril

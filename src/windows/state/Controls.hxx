@@ -68,6 +68,9 @@ public:
     virtual void SetEnabled(bool enabled) { enabled_ = enabled; }
     const ControlPlace& Place() const { return place_; }
     void SetPlace(const ControlPlace& place) { place_ = place; }
+    // The text shown while the pointer rests on the control; none when empty.
+    const std::string& ToolTip() const { return tool_tip_; }
+    void SetToolTip(std::string_view tip) { tool_tip_ = tip; }
 
 protected:
     explicit Control(ControlKind kind, bool visible = true) : kind_(kind), visible_(visible) {}
@@ -79,6 +82,7 @@ private:
     bool visible_;
     bool enabled_ = true;
     ControlPlace place_;
+    std::string tool_tip_;
 };
 
 // A hidden state field of a window ("nextjob", "reset", "enabjobs"): text only.
