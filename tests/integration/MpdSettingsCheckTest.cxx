@@ -147,7 +147,8 @@ TEST_F(MpdSettingsCheckTest, ItsOwnMpdOnABadFileIsStoppedTheFileCorrectedAndMpdL
     EXPECT_EQ(lines_.lines,
               (std::vector<std::string>{"Checking for MPD settings...", "Found bad settings !",
                                         "Correcting...", "Done !", "Searching for MPD...",
-                                        "Attempting to launch MPD...", "Found MPD version 2.05"}));
+                                        "Attempting to launch MPD...",
+                                        "Found MPD version " + testing::MpdOwnVersion()}));
     EXPECT_TRUE(testing::ProcessGone(old_pid));
     // Only that line changed: the user's output is still there.
     EXPECT_EQ(Conf(), good + user);
@@ -175,7 +176,7 @@ TEST_F(MpdSettingsCheckTest, AnMpdSomeoneElseStartedIsLeftRunning)
     EXPECT_FALSE(testing::ProcessGone(server_.Pid()));
     EXPECT_TRUE(player_->PlayerRunning());
     // Found running: not launched again.
-    EXPECT_EQ(lines_.lines[5], "Found MPD version 2.05");
+    EXPECT_EQ(lines_.lines[5], "Found MPD version " + testing::MpdOwnVersion());
     const std::string after = Conf();
     EXPECT_NE(after.find("bind_to_address \"" + server_.Socket() + "\"\n"), std::string::npos)
         << after;

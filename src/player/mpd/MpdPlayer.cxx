@@ -802,6 +802,25 @@ std::string MpdPlayer::PlayerVersion()
     return Guarded(std::string("0."), [&] { return VersionText(PlayerVersionNumber()); });
 }
 
+std::string MpdPlayer::ShownVersion()
+{
+    return Guarded(std::string("0."), [&] {
+        mpd_connection* c = PlayerRunning() ? command_.Get() : nullptr;
+        if (c == nullptr)
+            return PlayerVersion();
+        if (daemon_ && daemon_ != versioned_daemon_) {
+            versioned_daemon_ = daemon_;
+            daemon_version_ = DaemonVersion(*daemon_, settings_.program,
+                                            static_cast<unsigned>(settings_.timeout_seconds) * 1000);
+        }
+        if (daemon_ && !daemon_version_.empty())
+            return daemon_version_;
+        const unsigned* v = mpd_connection_get_server_version(c);
+        return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) +
+               " (protocol)";
+    });
+}
+
 int MpdPlayer::PlayState()
 {
     return Guarded(0, [&] {

@@ -74,6 +74,9 @@ public:
     std::optional<std::string> PlayerWindowTitle() override;
     long PlayerVersionNumber() override;
     std::string PlayerVersion() override;
+    // MPD's own version ("0.23.12"), as its program prints it; when the daemon does not run
+    // from the program file, the protocol version its greeting gave ("0.23.5 (protocol)").
+    std::string ShownVersion() override;
     void AddFile(std::string_view path_or_stream) override;
     void ClearPlaylist() override;
     void StartPlay() override;
@@ -238,6 +241,9 @@ private:
     std::map<int, std::string> line_titles_;
 
     long long round_trips_ = 0;
+    // The daemon whose version was asked, and what it said.
+    std::optional<ProcessId> versioned_daemon_;
+    std::string daemon_version_;
 };
 
 } // namespace tessaril
