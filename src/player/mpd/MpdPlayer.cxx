@@ -103,8 +103,10 @@ void IgnoreBrokenPipes()
 }
 
 // Runs body and turns anything it throws into the fallback: no exception leaves an operation.
+// Each exchange of the operation with MPD has its deadline for the whole reply.
 template <typename T, typename F> T Guarded(T fallback, F&& body)
 {
+    const MpdLink::Call call;
     try {
         return body();
     } catch (...) {
@@ -114,6 +116,7 @@ template <typename T, typename F> T Guarded(T fallback, F&& body)
 
 template <typename F> void Guarded(F&& body)
 {
+    const MpdLink::Call call;
     try {
         body();
     } catch (...) {
@@ -978,7 +981,7 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
     const auto deadline = Clock::now() + std::chrono::seconds(settings_.timeout_seconds);
     while (Clock::now() < deadline) {
         ++round_trips_;
-        mpd_status* status = mpd_run_status(c);
+        mpd_status* status = mpd_run_status(command_.Get()); // each poll an exchange of its own
         if (!status) {
             Settle(false);
             return false;
