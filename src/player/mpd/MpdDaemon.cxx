@@ -1,5 +1,7 @@
 #include "player/mpd/MpdDaemon.hxx"
 
+#include "player/mpd/MpdConfig.hxx"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,25 +72,6 @@ bool SameFile(const std::string& a, const struct stat& b)
     return ::stat(a.c_str(), &info) == 0 && info.st_dev == b.st_dev && info.st_ino == b.st_ino;
 }
 
-// One value of an MPD configuration line: quoted with backslash escapes, or bare.
-std::string ConfigValue(const std::string& rest)
-{
-    std::size_t at = rest.find_first_not_of(" \t");
-    if (at == std::string::npos)
-        return {};
-    if (rest[at] != '"') {
-        const auto end = rest.find_first_of(" \t#", at);
-        return rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    std::string value;
-    for (++at; at < rest.size() && rest[at] != '"'; ++at) {
-        if (rest[at] == '\\' && at + 1 < rest.size())
-            ++at;
-        value += rest[at];
-    }
-    return value;
-}
-
 } // namespace
 
 std::optional<ProcessId> IdentifyProcess(pid_t pid)
@@ -148,23 +131,7 @@ bool RunsOnConfig(pid_t pid, const std::string& config_path)
 
 std::string PidFileOfConfig(const std::string& config_path)
 {
-    std::ifstream in(config_path);
-    std::string line;
-    std::string found;
-    while (std::getline(in, line)) {
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 8, "pid_file") != 0)
-            continue;
-        const auto after = start + 8;
-        if (after < line.size() && line[after] != ' ' && line[after] != '\t')
-            continue;
-        found = ConfigValue(line.substr(after));
-    }
-    if (found.size() > 1 && found[0] == '~' && found[1] == '/') {
-        if (const char* home = std::getenv("HOME"))
-            found = home + found.substr(1);
-    }
-    return found;
+    return MpdConfigValue(config_path, "pid_file");
 }
 
 std::optional<ProcessId> DaemonOfConfig(const std::string& config_path)

@@ -1281,8 +1281,9 @@ bool MpdPlayer::SettingsNeedCorrecting()
 {
     return Guarded(false, [&] {
         const MpdSettings& settings = settings_;
-        const auto text = ReadFileText(MpdConfigPath(settings));
-        return text && MpdConfigNeedsCorrecting(settings, *text);
+        const std::string path = MpdConfigPath(settings);
+        const auto text = ReadFileText(path);
+        return text && MpdConfigNeedsCorrecting(settings, *text, path);
     });
 }
 
@@ -1323,8 +1324,8 @@ void MpdPlayer::CorrectSettings()
         const auto text = ReadFileText(path);
         if (!text)
             return;
-        if (const auto corrected = CorrectedMpdConfig(settings, *text))
-            ReplaceFileContents(path, *corrected);
+        if (const auto corrected = CorrectedMpdConfig(settings, *text, path))
+            WriteMpdConfig(path, *corrected);
     });
 }
 
