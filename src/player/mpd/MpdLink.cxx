@@ -147,7 +147,7 @@ MpdLink::Call::~Call()
     std::vector<MpdLink*> links;
     links.swap(links_in_call);
     for (MpdLink* link : links)
-        link->EndExchange();
+        link->Settled();
 }
 
 MpdLink::MpdLink() = default;
@@ -178,7 +178,7 @@ mpd_connection* MpdLink::Get()
     return connection_;
 }
 
-void MpdLink::EndExchange()
+void MpdLink::Settled()
 {
     if (watch_ && watch_->Disarm()) {
         ++overruns_;
@@ -200,7 +200,7 @@ void MpdLink::Configure(const std::string& socket, unsigned timeout_ms)
 
 void MpdLink::Drop(bool soon)
 {
-    EndExchange();
+    Settled();
     // Cut off at its deadline: not answering, not gone, whatever the socket says now.
     if (std::exchange(overran_, false))
         soon = false;

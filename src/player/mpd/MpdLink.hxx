@@ -61,6 +61,9 @@ public:
     // The connection while Up; inside a Call, an exchange on it begins.
     mpd_connection* Get();
 
+    // The exchange begun by the last Get is over, or its answer is not waited for (idle):
+    // its deadline no longer runs.
+    void Settled();
     // Closes. soon: the next attempt may come at once; otherwise not before a second.
     void Drop(bool soon);
     void AllowAttemptNow();
@@ -85,7 +88,6 @@ private:
     bool ReadSome(std::string& into);
     // Hands the socket, greeted and answering, to libmpdclient.
     void Connect();
-    void EndExchange();
     // Takes a new connection as this link's, Up; one that failed to come up is freed instead.
     bool Adopt(mpd_connection* c);
     void Fail(bool soon);

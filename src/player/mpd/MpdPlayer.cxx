@@ -245,6 +245,7 @@ void MpdPlayer::ArmIdle()
     if (c == nullptr)
         return;
     if (mpd_send_idle_mask(c, static_cast<mpd_idle>(kIdleEvents))) {
+        idle_.Settled(); // answered whenever MPD has news
         idle_armed_ = true;
     } else {
         idle_.Drop(true);
@@ -329,6 +330,7 @@ bool MpdPlayer::Settle(bool ok)
     mpd_connection* c = command_.Get();
     if (c == nullptr)
         return false;
+    command_.Settled();
     if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS)
         return true;
     // A refusal (no such song, bad argument) leaves the connection usable; a timeout or a
