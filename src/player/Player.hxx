@@ -30,6 +30,9 @@ public:
     // The version number the player reports (0 when none answers) and its text form.
     virtual long PlayerVersionNumber() = 0;
     virtual std::string PlayerVersion() = 0;
+    // The version the startup window names. The gates compare PlayerVersion; a player whose
+    // number only stands in for a Winamp level there (MPD) names its own version here.
+    virtual std::string ShownVersion() { return PlayerVersion(); }
 
     virtual void AddFile(std::string_view path_or_stream) = 0;
     virtual void ClearPlaylist() = 0;

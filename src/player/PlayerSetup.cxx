@@ -100,7 +100,7 @@ PlayerSetupResult PreparePlayer(Store& store, Player& player, EventLoop& loop, D
     }
 
     const std::string version = player.PlayerVersion();
-    progress.AddLine("Found " + name + " version " + version);
+    progress.AddLine("Found " + name + " version " + player.ShownVersion());
     const double v = LeadingNumber(version);
     if (v < 2 && v != 0) {
         progress.AddLine("ERROR ! " + name + " version too old !");

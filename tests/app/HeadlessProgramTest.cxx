@@ -198,7 +198,11 @@ TEST_F(HeadlessProgramTest, StartsItsOwnPlayerAndEndsOnASignalAsClosingDoes)
         ASSERT_EQ(WaitForExit(std::chrono::seconds(10)), 0) << ReadAll(Out()) << ReadAll(Err());
 
         const std::string out = ReadAll(Out());
-        EXPECT_NE(out.find("splash Found MPD version 2.05\n"), std::string::npos) << out;
+        // MPD's own version, not the Winamp level that stands in for it at the gates.
+        const std::string version = testing::MpdOwnVersion();
+        ASSERT_FALSE(version.empty());
+        EXPECT_NE(out.find("splash Found MPD version " + version + "\n"), std::string::npos)
+            << out;
         EXPECT_EQ(out.find("splash Attempting to launch MPD...\n") != std::string::npos, c.launches)
             << out;
         EXPECT_NE(out.find("show main\n"), std::string::npos) << out;

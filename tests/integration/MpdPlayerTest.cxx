@@ -7,6 +7,7 @@
 #include "player/mpd/MpdPlayer.hxx"
 #include "player/mpd/MpdSettings.hxx"
 #include "store/SqliteStore.hxx"
+#include "support/Processes.hxx"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,23 @@ protected:
         ASSERT_TRUE(server_.Start());
     }
 };
+
+// MPD's own version for the startup window, asked of the program the daemon runs from; when the
+// daemon runs from another program than the one set, only the protocol version its greeting
+// gave, named as such. The version number the gates compare stays the Winamp level.
+TEST_F(MpdRunningTest, ItsShownVersionIsTheDaemonsOwn)
+{
+    const std::string own = testing::MpdOwnVersion();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(player_->ShownVersion(), own);
+    EXPECT_EQ(player_->PlayerVersion(), "2.05");
+    EXPECT_EQ(player_->PlayerVersionNumber(), MpdPlayer::kVersionNumber);
+
+    Set(keys::player::kProgram, "/bin/true");
+    MpdPlayer other(store(), launcher_);
+    const std::string shown = other.ShownVersion();
+    EXPECT_TRUE(shown.starts_with("0.") && shown.ends_with(" (protocol)")) << shown;
+}
 
 // What MPD tells on its second connection keeps the state fresh: a pass while nothing changes
 // asks MPD nothing, and still sees the position move on.

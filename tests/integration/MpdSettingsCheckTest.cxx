@@ -147,7 +147,8 @@ TEST_F(MpdSettingsCheckTest, ItsOwnMpdOnABadFileIsStoppedTheFileCorrectedAndMpdL
     EXPECT_EQ(lines_.lines,
               (std::vector<std::string>{"Checking for MPD settings...", "Found bad settings !",
                                         "Correcting...", "Done !", "Searching for MPD...",
-                                        "Attempting to launch MPD...", "Found MPD version 2.05"}));
+                                        "Attempting to launch MPD...",
+                                        "Found MPD version " + testing::MpdOwnVersion()}));
     EXPECT_TRUE(testing::ProcessGone(old_pid));
     // Only that line changed: the user's output is still there.
     EXPECT_EQ(Conf(), good + user);
@@ -175,12 +176,67 @@ TEST_F(MpdSettingsCheckTest, AnMpdSomeoneElseStartedIsLeftRunning)
     EXPECT_FALSE(testing::ProcessGone(server_.Pid()));
     EXPECT_TRUE(player_->PlayerRunning());
     // Found running: not launched again.
-    EXPECT_EQ(lines_.lines[5], "Found MPD version 2.05");
+    EXPECT_EQ(lines_.lines[5], "Found MPD version " + testing::MpdOwnVersion());
     const std::string after = Conf();
     EXPECT_NE(after.find("bind_to_address \"" + server_.Socket() + "\"\n"), std::string::npos)
         << after;
     EXPECT_FALSE(MpdConfigNeedsCorrecting(MpdSettings::Read(*opened_.store), after));
     EXPECT_EQ(after.size() - before.size(), server_.Socket().size() - (folder_ + "socket").size());
+}
+
+// The file includes one that gives both settings right, as a user who keeps the station's
+// lines apart would write it: good, and the running MPD goes on.
+TEST_F(MpdSettingsCheckTest, SettingsAnIncludeGivesRightAreGoodAndItsMpdRunsOn)
+{
+    const std::string good = Conf();
+    std::ofstream(folder_ + "tessaril.conf") << good;
+    const std::string including = "# the station's lines are kept apart\ninclude \"tessaril.conf\"\n";
+    WriteConf(including);
+    ASSERT_TRUE(player_->LaunchPlayer());
+    ASSERT_TRUE(WaitUntil([&] { return RunningPid() > 0 && player_->PlayerRunning(); }, 10));
+    const pid_t pid = RunningPid();
+    started_.push_back(pid);
+
+    EXPECT_FALSE(player_->SettingsNeedCorrecting());
+    EXPECT_EQ(Prepare(), PlayerSetupResult::Ready);
+
+    ASSERT_GE(lines_.lines.size(), 2u);
+    EXPECT_EQ(lines_.lines[1], "Searching for MPD...");
+    EXPECT_EQ(RunningPid(), pid);
+    EXPECT_FALSE(testing::ProcessGone(pid));
+    EXPECT_EQ(Conf(), including);
+    EXPECT_EQ(testing::ReadAll(folder_ + "tessaril.conf"), good);
+}
+
+// mpd.conf is a link to the file the user keeps: that file is corrected and the link stays.
+TEST_F(MpdSettingsCheckTest, ALinkedFileIsCorrectedThroughItsLink)
+{
+    const std::string good = Conf();
+    const std::string right_line = "playlist_directory \"" + folder_ + "\"";
+    std::string bad = good;
+    bad.replace(bad.find(right_line), right_line.size(),
+                "playlist_directory \"" + server_.Root() + "/elsewhere/\"");
+    fs::create_directories(server_.Root() + "/elsewhere");
+    const std::string kept = server_.Root() + "/dotfiles/mpd.conf";
+    fs::create_directories(server_.Root() + "/dotfiles");
+    std::ofstream(kept) << bad;
+    fs::remove(folder_ + "mpd.conf");
+    fs::create_symlink(kept, folder_ + "mpd.conf");
+    ASSERT_TRUE(player_->LaunchPlayer());
+    ASSERT_TRUE(WaitUntil([&] { return RunningPid() > 0 && player_->PlayerRunning(); }, 10));
+    const pid_t old_pid = RunningPid();
+    started_.push_back(old_pid);
+
+    EXPECT_EQ(Prepare(), PlayerSetupResult::Ready);
+
+    ASSERT_GE(lines_.lines.size(), 2u);
+    EXPECT_EQ(lines_.lines[1], "Found bad settings !");
+    EXPECT_TRUE(fs::is_symlink(folder_ + "mpd.conf"));
+    EXPECT_EQ(testing::ReadAll(kept), good);
+    const pid_t new_pid = RunningPid();
+    EXPECT_GT(new_pid, 0);
+    started_.push_back(new_pid);
+    EXPECT_TRUE(player_->PlayerRunning());
 }
 
 TEST_F(MpdSettingsCheckTest, AGoodFileOrNoneIsLeftAlone)

@@ -68,6 +68,7 @@ public:
     std::optional<std::string> PlayerWindowTitle() override { return inner_.PlayerWindowTitle(); }
     long PlayerVersionNumber() override { return inner_.PlayerVersionNumber(); }
     std::string PlayerVersion() override { return inner_.PlayerVersion(); }
+    std::string ShownVersion() override { return inner_.ShownVersion(); }
     void AddFile(std::string_view path) override { inner_.AddFile(path); }
     void ClearPlaylist() override { inner_.ClearPlaylist(); }
     void StartPlay() override { inner_.StartPlay(); }

@@ -238,6 +238,38 @@ TEST_F(PlayerSetupTest, LinesAndBoxesNameThePlayerItGives)
               "Could not find executable mpd. Make sure you have mpd installed.");
 }
 
+// A player that names a version of its own (MPD's "0.23.12") shows that in the line, while the
+// gates still judge the level its version number gives.
+class OwnVersionPlayer final : public testing::MpdNamedPlayer
+{
+public:
+    using MpdNamedPlayer::MpdNamedPlayer;
+    std::string ShownVersion() override { return "0.23.12"; }
+};
+
+TEST_F(PlayerSetupTest, TheLineNamesThePlayersOwnVersionAndTheGatesItsLevel)
+{
+    static constexpr struct {
+        long level;
+        PlayerSetupResult result;
+        const char* last_line;
+    } cases[] = {
+        {0x2095, PlayerSetupResult::Ready, "Found MPD version 0.23.12"},
+        {0x1690, PlayerSetupResult::Abort, "Aborting Tessaril startup."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        player_ = testing::MakeTestPlayer<OwnVersionPlayer>(time_, folder_);
+        player_->SetVersionNumber(c.level);
+        progress_.Reset();
+        dialogs_.ClearRecords();
+        EXPECT_EQ(Prepare(), c.result);
+        ASSERT_GE(progress_.lines.size(), 3u);
+        EXPECT_EQ(progress_.lines[2], "Found MPD version 0.23.12");
+        EXPECT_EQ(progress_.lines.back(), c.last_line);
+    }
+}
+
 TEST_F(PlayerSetupTest, LaunchWaitsAtMostSeventeenRounds)
 {
     static constexpr struct {

@@ -59,6 +59,7 @@ public:
     std::optional<std::string> PlayerWindowTitle() override { return player_.PlayerWindowTitle(); }
     long PlayerVersionNumber() override { return player_.PlayerVersionNumber(); }
     std::string PlayerVersion() override { return player_.PlayerVersion(); }
+    std::string ShownVersion() override { return player_.ShownVersion(); }
     void AddFile(std::string_view path) override
     {
         player_.AddFile(path);

@@ -2,6 +2,7 @@
 // that is not the test's child has ended, and a file's whole text.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,23 @@ inline bool OnPath(const std::string& name)
         start = end + 1;
     }
     return false;
+}
+
+// The version the MPD on PATH prints for itself: "0.23.12" of "Music Player Daemon 0.23.12
+// (0.23.12)"; "" without one.
+inline std::string MpdOwnVersion()
+{
+    std::string out;
+    if (FILE* pipe = ::popen("mpd --version 2>/dev/null", "r")) {
+        char line[256];
+        if (std::fgets(line, sizeof line, pipe))
+            out = line;
+        ::pclose(pipe);
+    }
+    const std::string name = "Music Player Daemon ";
+    if (out.compare(0, name.size(), name) != 0)
+        return "";
+    return out.substr(name.size(), out.find_first_of(" \n", name.size()) - name.size());
 }
 
 // A process that is not our child: once it has ended it may linger as a zombie until it is

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <dirent.h>
+#include <fnmatch.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +143,83 @@ std::vector<Setting> TopLevelSettings(std::string_view text)
     return settings;
 }
 
+// A setting and whether it stands in the file itself rather than in one it includes.
+struct Located {
+    Setting setting;
+    bool in_file;
+};
+
+// Includes within includes, as deep as any real configuration goes; deeper (a file that
+// includes itself) is not read.
+constexpr int kIncludeDepth = 8;
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The files an include line names: one, or those a wildcard in its last part matches.
+std::vector<std::string> IncludedFiles(const std::string& including, const std::string& name)
+{
+    if (name.empty())
+        return {};
+    const std::string path = name[0] == '/' ? name : FolderOf(including) + "/" + name;
+    const auto slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+    const std::string pattern = path.substr(slash + 1);
+    if (pattern.find_first_of("*?[") == std::string::npos)
+        return {path};
+    std::vector<std::string> files;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string entry_name = entry->d_name;
+            if (entry_name != "." && entry_name != ".." &&
+                ::fnmatch(pattern.c_str(), entry_name.c_str(), 0) == 0)
+                files.push_back(folder + (folder == "/" ? "" : "/") + entry_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The settings MPD reads from a file, in its order: an include's in the include's place. A
+// file that cannot be read gives none (MPD itself refuses a missing "include").
+void CollectSettings(const std::string& path, std::string_view text, int depth,
+                     std::vector<Located>& out)
+{
+    for (Setting& setting : TopLevelSettings(text)) {
+        if (!path.empty() && (setting.name == "include" || setting.name == "include_optional")) {
+            if (depth < kIncludeDepth)
+                for (const std::string& file : IncludedFiles(path, setting.value))
+                    if (const auto included = ReadFileText(file))
+                        CollectSettings(file, *included, depth + 1, out);
+            continue;
+        }
+        out.push_back({std::move(setting), depth == 0});
+    }
+}
+
+std::vector<Located> SettingsRead(std::string_view text, const std::string& path)
+{
+    std::vector<Located> out;
+    CollectSettings(path, text, 0, out);
+    return out;
+}
+
+// The setting MPD goes by where a name is given more than once: the last.
+const Located* LastOf(const std::vector<Located>& settings, std::string_view name)
+{
+    const Located* last = nullptr;
+    for (const Located& located : settings)
+        if (located.setting.name == name)
+            last = &located;
+    return last;
+}
+
 // A path as MPD reads it ("~" for the home folder), without a trailing separator.
 std::string PathAsRead(std::string path)
 {
@@ -157,20 +236,20 @@ bool LocalSocket(const std::string& address)
     return !address.empty() && (address[0] == '/' || address[0] == '~' || address[0] == '@');
 }
 
-bool PlaylistDirectoryIsTheFolder(const MpdSettings& s, const std::vector<Setting>& settings)
+bool PlaylistDirectoryIsTheFolder(const MpdSettings& s, const std::vector<Located>& settings)
 {
-    for (const Setting& setting : settings)
-        if (setting.name == "playlist_directory")
-            return PathAsRead(setting.value) == PathAsRead(s.folder);
-    return false;
+    const Located* line = LastOf(settings, "playlist_directory");
+    return line != nullptr && PathAsRead(line->setting.value) == PathAsRead(s.folder);
 }
 
-bool ListensOnTheSocket(const MpdSettings& s, const std::vector<Setting>& settings)
+bool ListensOnTheSocket(const MpdSettings& s, const std::vector<Located>& settings)
 {
-    for (const Setting& setting : settings)
+    for (const Located& located : settings) {
+        const Setting& setting = located.setting;
         if (setting.name == "bind_to_address" && LocalSocket(setting.value) &&
             PathAsRead(setting.value) == PathAsRead(s.socket))
             return true;
+    }
     return false;
 }
 
@@ -248,15 +327,17 @@ bool EnsureMpdConfig(const MpdSettings& settings)
     return text && ReplaceFileContents(path, *text);
 }
 
-bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text)
+bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text,
+                              const std::string& path)
 {
-    const std::vector<Setting> found = TopLevelSettings(text);
+    const std::vector<Located> found = SettingsRead(text, path);
     return !PlaylistDirectoryIsTheFolder(settings, found) || !ListensOnTheSocket(settings, found);
 }
 
-std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text)
+std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text,
+                                              const std::string& path)
 {
-    const std::vector<Setting> found = TopLevelSettings(text);
+    const std::vector<Located> found = SettingsRead(text, path);
     const auto folder = Quoted(settings.folder);
     const auto socket = Quoted(settings.socket);
     if (!folder || !socket)
@@ -271,20 +352,18 @@ std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::
     std::vector<Change> changes;
     std::string added;
     if (!PlaylistDirectoryIsTheFolder(settings, found)) {
-        const Setting* line = nullptr;
-        for (const Setting& setting : found)
-            if (setting.name == "playlist_directory" && line == nullptr)
-                line = &setting;
-        if (line != nullptr)
-            changes.push_back({line->value_begin, line->value_end, &*folder});
+        const Located* line = LastOf(found, "playlist_directory");
+        if (line != nullptr && line->in_file)
+            changes.push_back({line->setting.value_begin, line->setting.value_end, &*folder});
         else
             added += "playlist_directory " + *folder + "\n";
     }
     if (!ListensOnTheSocket(settings, found)) {
         const Setting* line = nullptr;
-        for (const Setting& setting : found)
-            if (setting.name == "bind_to_address" && LocalSocket(setting.value) && line == nullptr)
-                line = &setting;
+        for (const Located& located : found)
+            if (located.in_file && located.setting.name == "bind_to_address" &&
+                LocalSocket(located.setting.value) && line == nullptr)
+                line = &located.setting;
         if (line != nullptr)
             changes.push_back({line->value_begin, line->value_end, &*socket});
         else
@@ -309,12 +388,37 @@ std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::
     return out;
 }
 
+bool WriteMpdConfig(const std::string& path, std::string_view text)
+{
+    // Renaming a new file over a link would put a file of its own in the link's place, and
+    // leave the file the user keeps (and links to) as it was.
+    std::string target = path;
+    struct stat info {
+    };
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr)
+            return false;
+        target = resolved;
+    }
+    return ReplaceFileContents(target, text);
+}
+
+std::string MpdConfigValue(const std::string& path, std::string_view name)
+{
+    const auto text = ReadFileText(path);
+    if (!text)
+        return "";
+    const std::vector<Located> found = SettingsRead(*text, path);
+    const Located* line = LastOf(found, name);
+    return line != nullptr ? PathAsRead(line->setting.value) : "";
+}
+
 long MpdProcessRunningOn(const std::string& path, std::string_view text)
 {
-    std::string pid_file;
-    for (const Setting& setting : TopLevelSettings(text))
-        if (setting.name == "pid_file")
-            pid_file = PathAsRead(setting.value);
+    const std::vector<Located> found = SettingsRead(text, path);
+    const Located* line = LastOf(found, "pid_file");
+    const std::string pid_file = line != nullptr ? PathAsRead(line->setting.value) : "";
     if (pid_file.empty())
         return 0;
     const auto pid_text = ReadFileText(pid_file);

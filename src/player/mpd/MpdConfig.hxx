@@ -36,14 +36,31 @@ bool EnsureMpdConfig(const MpdSettings& settings);
 // The settings check of an existing mpd.conf: Tessaril cannot work with an MPD whose playlist
 // directory is not the player's folder (winamp.m3u would be written where Tessaril does not
 // read it) or none of whose addresses is the store's socket (Tessaril could not reach it).
-// Only the file's top-level settings count; "~" stands for the home folder, as MPD reads it.
-bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text);
+// Only top-level settings count; "~" stands for the home folder, as MPD reads it. With the
+// file's path, what it includes counts too, as MPD reads it: "include" and "include_optional"
+// lines read the files they name (relative to the folder of the file that names them, a
+// wildcard in the last part of the name matching that folder's files in name order) in their
+// place, and of settings given more than once the last counts.
+bool MpdConfigNeedsCorrecting(const MpdSettings& settings, std::string_view text,
+                              const std::string& path = "");
 
 // The text with only that set right: the value of its playlist_directory line, and of its
 // first bind_to_address to a local socket; a line of the missing setting added at the end.
-// Every other line, comment and block stays as it was, byte for byte. Nothing when a value
-// cannot be written into the file safely (as MpdConfigText).
-std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text);
+// A playlist_directory that an included file gives (or overrides) is set right by a line at the
+// end, which MPD reads last; included files are never written. Every other line, comment and
+// block stays as it was, byte for byte. Nothing when a value cannot be written into the file
+// safely (as MpdConfigText).
+std::optional<std::string> CorrectedMpdConfig(const MpdSettings& settings, std::string_view text,
+                                              const std::string& path = "");
+
+// Writes the corrected text over the file at path, crash-safely. A symbolic link is followed:
+// the file it points to is the one replaced, and the link stays. False, with nothing changed,
+// when that file (or its folder) cannot be written.
+bool WriteMpdConfig(const std::string& path, std::string_view text);
+
+// The value MPD reads for a top-level setting of the configuration file at path, its includes
+// read; "~" stands for the home folder. "" when it has none.
+std::string MpdConfigValue(const std::string& path, std::string_view name);
 
 // The MPD that runs on the configuration file at path, whose text is given: the process its
 // pid_file names, when that process is an MPD started with this very file (so a pid file left

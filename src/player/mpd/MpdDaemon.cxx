@@ -1,14 +1,24 @@
 #include "player/mpd/MpdDaemon.hxx"
 
+#include "player/mpd/MpdConfig.hxx"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace tessaril
 {
@@ -60,25 +70,6 @@ bool SameFile(const std::string& a, const struct stat& b)
     struct stat info {
     };
     return ::stat(a.c_str(), &info) == 0 && info.st_dev == b.st_dev && info.st_ino == b.st_ino;
-}
-
-// One value of an MPD configuration line: quoted with backslash escapes, or bare.
-std::string ConfigValue(const std::string& rest)
-{
-    std::size_t at = rest.find_first_not_of(" \t");
-    if (at == std::string::npos)
-        return {};
-    if (rest[at] != '"') {
-        const auto end = rest.find_first_of(" \t#", at);
-        return rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    std::string value;
-    for (++at; at < rest.size() && rest[at] != '"'; ++at) {
-        if (rest[at] == '\\' && at + 1 < rest.size())
-            ++at;
-        value += rest[at];
-    }
-    return value;
 }
 
 } // namespace
@@ -140,23 +131,7 @@ bool RunsOnConfig(pid_t pid, const std::string& config_path)
 
 std::string PidFileOfConfig(const std::string& config_path)
 {
-    std::ifstream in(config_path);
-    std::string line;
-    std::string found;
-    while (std::getline(in, line)) {
-        const auto start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 8, "pid_file") != 0)
-            continue;
-        const auto after = start + 8;
-        if (after < line.size() && line[after] != ' ' && line[after] != '\t')
-            continue;
-        found = ConfigValue(line.substr(after));
-    }
-    if (found.size() > 1 && found[0] == '~' && found[1] == '/') {
-        if (const char* home = std::getenv("HOME"))
-            found = home + found.substr(1);
-    }
-    return found;
+    return MpdConfigValue(config_path, "pid_file");
 }
 
 std::optional<ProcessId> DaemonOfConfig(const std::string& config_path)
@@ -202,6 +177,83 @@ std::optional<ProcessId> PeerOf(int fd)
     (void)fd;
     return std::nullopt;
 #endif
+}
+
+namespace
+{
+
+// What the program writes on its standard output before it ends, or within the bound (then it
+// is killed). Its input and error stream are /dev/null, and nothing else of ours is open in it.
+std::string OutputOf(const std::vector<std::string>& argv, unsigned timeout_ms)
+{
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const bool started =
+        ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    std::string out;
+    if (started) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  until - std::chrono::steady_clock::now())
+                                  .count();
+            pollfd watched{pipe_fds[0], POLLIN, 0};
+            if (left <= 0 || ::poll(&watched, 1, static_cast<int>(left)) == 0)
+                break;
+            char buffer[512];
+            const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(got));
+            if (out.size() > 16384)
+                break;
+        }
+        ::kill(pid, SIGKILL); // ended already, or past its bound
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(pipe_fds[0]);
+    return out;
+}
+
+} // namespace
+
+std::string DaemonVersion(const ProcessId& daemon, const std::string& program,
+                          unsigned timeout_ms)
+{
+    struct stat running {
+    };
+    if (program.empty() || program[0] != '/' || StateOf(daemon) == ProcessState::Gone ||
+        ::stat(ProcPath(daemon.pid, "exe").c_str(), &running) != 0 || !SameFile(program, running))
+        return {};
+    const std::string out = OutputOf({program, "--version"}, timeout_ms);
+    constexpr std::string_view kName = "Music Player Daemon ";
+    if (out.compare(0, kName.size(), kName) != 0)
+        return {};
+    const auto end = out.find_first_of(" \t\r\n", kName.size());
+    std::string version = out.substr(kName.size(), end == std::string::npos ? std::string::npos
+                                                                             : end - kName.size());
+    if (version.empty() || version.size() > 32 ||
+        version.find_first_not_of("0123456789.") != std::string::npos)
+        return {};
+    return version;
 }
 
 } // namespace tessaril

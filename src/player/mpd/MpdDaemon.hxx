@@ -45,4 +45,11 @@ std::optional<ProcessId> DaemonOfConfig(const std::string& config_path);
 // The process at the other end of a connected local socket.
 std::optional<ProcessId> PeerOf(int fd);
 
+// The version MPD's program prints for itself ("0.23.12" of "Music Player Daemon 0.23.12"),
+// asked of the program file only when the daemon runs from that very file: a program is never
+// run because a peer runs it. "" when it is another file, or the program does not say within
+// the bound.
+std::string DaemonVersion(const ProcessId& daemon, const std::string& program,
+                          unsigned timeout_ms);
+
 } // namespace tessaril

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tessaril
 {
@@ -18,6 +23,13 @@ namespace
 {
 
 constexpr auto kRetryPause = std::chrono::seconds(1);
+// Enough for any greeting, and for the answer to a status request.
+constexpr std::size_t kGreetingLimit = 1024;
+constexpr std::size_t kProbeLimit = 65536;
+
+// The calls open on this thread, and the links that began an exchange in the outermost.
+thread_local int open_calls = 0;
+thread_local std::vector<MpdLink*> links_in_call;
 
 bool IsLocal(const std::string& socket)
 {
@@ -59,9 +71,119 @@ bool WaitReadable(int fd, int ms)
 
 } // namespace
 
+// Shuts the connection's socket down once an exchange outlives its deadline: a blocking read
+// in libmpdclient then sees the end of the stream and fails at once. It only ever touches the
+// descriptor it was armed with, and the link disarms it before that descriptor is closed.
+class MpdLink::Watch
+{
+public:
+    Watch() : thread_([this] { Run(); }) {}
+    ~Watch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    void Arm(int fd, Clock::time_point deadline)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool sooner = !armed_ || deadline < deadline_;
+        fd_ = fd;
+        deadline_ = deadline;
+        armed_ = true;
+        if (sooner)
+            wake_.notify_one();
+    }
+    // Whether it cut an exchange off since it was last disarmed.
+    bool Disarm()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = false;
+        return std::exchange(fired_, false);
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (!armed_)
+                wake_.wait(lock);
+            else if (Clock::now() < deadline_)
+                wake_.wait_until(lock, deadline_);
+            else {
+                ::shutdown(fd_, SHUT_RDWR);
+                armed_ = false;
+                fired_ = true;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int fd_ = -1;
+    Clock::time_point deadline_{};
+    bool armed_ = false;
+    bool fired_ = false;
+    bool quit_ = false;
+    std::thread thread_; // last: it starts once the rest is set up
+};
+
+MpdLink::Call::Call()
+{
+    ++open_calls;
+}
+
+MpdLink::Call::~Call()
+{
+    if (--open_calls > 0)
+        return;
+    std::vector<MpdLink*> links;
+    links.swap(links_in_call);
+    for (MpdLink* link : links)
+        link->Settled();
+}
+
+MpdLink::MpdLink() = default;
+
 MpdLink::~MpdLink()
 {
     Drop(true);
+    std::erase(links_in_call, this);
+}
+
+mpd_connection* MpdLink::Get()
+{
+    if (state_ != State::Up)
+        return nullptr;
+    if (open_calls > 0) {
+        try {
+            if (!watch_)
+                watch_ = std::make_unique<Watch>();
+            watch_->Arm(mpd_connection_get_fd(connection_),
+                        Clock::now() + std::chrono::milliseconds(timeout_ms_));
+            if (std::find(links_in_call.begin(), links_in_call.end(), this) ==
+                links_in_call.end())
+                links_in_call.push_back(this);
+        } catch (...) {
+            // Without a thread to spare, each read keeps libmpdclient's own bound.
+        }
+    }
+    return connection_;
+}
+
+void MpdLink::Settled()
+{
+    if (watch_ && watch_->Disarm()) {
+        ++overruns_;
+        overran_ = true;
+    }
 }
 
 void MpdLink::Configure(const std::string& socket, unsigned timeout_ms)
@@ -78,6 +200,10 @@ void MpdLink::Configure(const std::string& socket, unsigned timeout_ms)
 
 void MpdLink::Drop(bool soon)
 {
+    Settled();
+    // Cut off at its deadline: not answering, not gone, whatever the socket says now.
+    if (std::exchange(overran_, false))
+        soon = false;
     if (connection_) {
         mpd_connection_free(connection_);
         connection_ = nullptr;
@@ -87,6 +213,8 @@ void MpdLink::Drop(bool soon)
         fd_ = -1;
     }
     greeting_.clear();
+    probe_.clear();
+    probing_ = false;
     state_ = State::Down;
     next_attempt_ = soon ? Clock::time_point{} : Clock::now() + kRetryPause;
 }
@@ -120,9 +248,25 @@ MpdLink::State MpdLink::Advance(unsigned wait_ms)
         started = true;
     }
     if (state_ == State::Connecting) {
-        if (started && wait_ms > 0)
-            WaitReadable(fd_, static_cast<int>(wait_ms));
-        TakeGreeting();
+        // An attempt begun by this call may be waited on, for its greeting and then for the
+        // answer to the status request; a later call only takes what has come.
+        const auto until = started ? now + std::chrono::milliseconds(wait_ms) : now;
+        for (;;) {
+            const bool probing = probing_;
+            if (probing)
+                TakeProbe();
+            else
+                TakeGreeting();
+            if (state_ != State::Connecting)
+                break;
+            if (probing_ != probing)
+                continue; // greeted: the status request is on its way
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
+                    .count();
+            if (left <= 0 || !WaitReadable(fd_, static_cast<int>(left)))
+                break;
+        }
         if (state_ == State::Connecting &&
             Clock::now() - attempt_started_ > std::chrono::milliseconds(timeout_ms_))
             Fail(false); // it took the connection but says nothing: not answering
@@ -149,40 +293,82 @@ void MpdLink::StartAttempt(Clock::time_point now)
     state_ = State::Connecting;
 }
 
-void MpdLink::TakeGreeting()
+bool MpdLink::ReadSome(std::string& into)
 {
-    char buffer[256];
+    const std::size_t limit = probing_ ? kProbeLimit : kGreetingLimit;
+    char buffer[4096];
     for (;;) {
         const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
-            greeting_.append(buffer, static_cast<std::size_t>(got));
-            if (greeting_.size() > 1024) {
+            into.append(buffer, static_cast<std::size_t>(got));
+            if (into.size() > limit) {
                 Fail(false);
-                return;
+                return false;
             }
             continue;
         }
         if (got == 0) {
-            Fail(false); // closed before it greeted: a daemon on its way out
-            return;
+            Fail(false); // closed before it answered: a daemon on its way out
+            return false;
         }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             Fail(false);
-            return;
+            return false;
         }
-        break;
+        return true;
     }
+}
+
+void MpdLink::TakeGreeting()
+{
+    if (!ReadSome(greeting_))
+        return;
     const auto end = greeting_.find('\n');
     if (end == std::string::npos)
         return;
     // Nothing is sent before the greeting is answered, so it is all there is to read.
-    const std::string line = greeting_.substr(0, end);
-    if (line.compare(0, 7, "OK MPD ") != 0 || end + 1 != greeting_.size()) {
+    if (greeting_.compare(0, 7, "OK MPD ") != 0 || end + 1 != greeting_.size()) {
         Fail(false);
         return;
     }
+    greeting_.pop_back();
+    static constexpr char kStatus[] = "status\n";
+    if (::send(fd_, kStatus, sizeof kStatus - 1, MSG_DONTWAIT | MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof kStatus - 1)) {
+        Fail(false);
+        return;
+    }
+    probing_ = true;
+}
+
+void MpdLink::TakeProbe()
+{
+    if (!ReadSome(probe_))
+        return;
+    // Pairs until "OK", or a refusal (a password we lack is an answer too); anything else is
+    // no MPD we can talk to.
+    std::size_t at = 0;
+    for (std::size_t end; (end = probe_.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string_view line(probe_.data() + at, end - at);
+        if (line == "OK" || line.substr(0, 4) == "ACK ") {
+            if (end + 1 != probe_.size())
+                Fail(false); // more than was asked for
+            else
+                Connect();
+            return;
+        }
+        if (line.find(": ") == std::string_view::npos) {
+            Fail(false);
+            return;
+        }
+    }
+}
+
+void MpdLink::Connect()
+{
+    const std::string line = greeting_;
     mpd_async* async = mpd_async_new(fd_);
     if (async == nullptr) {
         Fail(false);
@@ -197,6 +383,8 @@ void MpdLink::TakeGreeting()
         return;
     }
     greeting_.clear();
+    probe_.clear();
+    probing_ = false;
 }
 
 bool MpdLink::Adopt(mpd_connection* c)

@@ -104,8 +104,10 @@ void IgnoreBrokenPipes()
 }
 
 // Runs body and turns anything it throws into the fallback: no exception leaves an operation.
+// Each exchange of the operation with MPD has its deadline for the whole reply.
 template <typename T, typename F> T Guarded(T fallback, F&& body)
 {
+    const MpdLink::Call call;
     try {
         return body();
     } catch (...) {
@@ -115,6 +117,7 @@ template <typename T, typename F> T Guarded(T fallback, F&& body)
 
 template <typename F> void Guarded(F&& body)
 {
+    const MpdLink::Call call;
     try {
         body();
     } catch (...) {
@@ -243,6 +246,7 @@ void MpdPlayer::ArmIdle()
     if (c == nullptr)
         return;
     if (mpd_send_idle_mask(c, static_cast<mpd_idle>(kIdleEvents))) {
+        idle_.Settled(); // answered whenever MPD has news
         idle_armed_ = true;
     } else {
         idle_.Drop(true);
@@ -327,6 +331,7 @@ bool MpdPlayer::Settle(bool ok)
     mpd_connection* c = command_.Get();
     if (c == nullptr)
         return false;
+    command_.Settled();
     if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS)
         return true;
     // A refusal (no such song, bad argument) leaves the connection usable; a timeout or a
@@ -803,6 +808,25 @@ std::string MpdPlayer::PlayerVersion()
     return Guarded(std::string("0."), [&] { return VersionText(PlayerVersionNumber()); });
 }
 
+std::string MpdPlayer::ShownVersion()
+{
+    return Guarded(std::string("0."), [&] {
+        mpd_connection* c = PlayerRunning() ? command_.Get() : nullptr;
+        if (c == nullptr)
+            return PlayerVersion();
+        if (daemon_ && daemon_ != versioned_daemon_) {
+            versioned_daemon_ = daemon_;
+            daemon_version_ = DaemonVersion(*daemon_, settings_.program,
+                                            static_cast<unsigned>(settings_.timeout_seconds) * 1000);
+        }
+        if (daemon_ && !daemon_version_.empty())
+            return daemon_version_;
+        const unsigned* v = mpd_connection_get_server_version(c);
+        return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) +
+               " (protocol)";
+    });
+}
+
 int MpdPlayer::PlayState()
 {
     return Guarded(0, [&] {
@@ -966,7 +990,7 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
     const auto deadline = Clock::now() + std::chrono::seconds(settings_.timeout_seconds);
     while (Clock::now() < deadline) {
         ++round_trips_;
-        mpd_status* status = mpd_run_status(c);
+        mpd_status* status = mpd_run_status(command_.Get()); // each poll an exchange of its own
         if (!status) {
             Settle(false);
             return false;
@@ -1266,8 +1290,9 @@ bool MpdPlayer::SettingsNeedCorrecting()
 {
     return Guarded(false, [&] {
         const MpdSettings& settings = settings_;
-        const auto text = ReadFileText(MpdConfigPath(settings));
-        return text && MpdConfigNeedsCorrecting(settings, *text);
+        const std::string path = MpdConfigPath(settings);
+        const auto text = ReadFileText(path);
+        return text && MpdConfigNeedsCorrecting(settings, *text, path);
     });
 }
 
@@ -1308,8 +1333,8 @@ void MpdPlayer::CorrectSettings()
         const auto text = ReadFileText(path);
         if (!text)
             return;
-        if (const auto corrected = CorrectedMpdConfig(settings, *text))
-            ReplaceFileContents(path, *corrected);
+        if (const auto corrected = CorrectedMpdConfig(settings, *text, path))
+            WriteMpdConfig(path, *corrected);
     });
 }
 

@@ -20,9 +20,10 @@
 //   while nothing happens sends MPD nothing. A connection closed by MPD (it ended) is seen at
 //   the next call, and the player then reads as gone, never as it was.
 // - A daemon stopped by a signal is seen in its process state and answers as missing at once.
-//   Any other exchange is bounded by the `timeout` setting; one that times out makes the player
-//   read as missing without waiting until a new connection is greeted, which is tried at most
-//   about once a second and never waited on for long (MpdLink).
+//   Any other exchange is bounded by the `timeout` setting, for its whole reply however it is
+//   spread out; one that times out makes the player read as missing without waiting until a
+//   new connection is greeted and answers, which is tried at most about once a second and
+//   never waited on for long (MpdLink).
 // - With an output that holds audio (a sound server), MPD's player thread would wait for it at
 //   the end of its queue and every command with it; pieces of silence are kept queued behind a
 //   song that has nothing after it (MpdEndOfList.hxx). They are never part of the list; while
@@ -74,6 +75,9 @@ public:
     std::optional<std::string> PlayerWindowTitle() override;
     long PlayerVersionNumber() override;
     std::string PlayerVersion() override;
+    // MPD's own version ("0.23.12"), as its program prints it; when the daemon does not run
+    // from the program file, the protocol version its greeting gave ("0.23.5 (protocol)").
+    std::string ShownVersion() override;
     void AddFile(std::string_view path_or_stream) override;
     void ClearPlaylist() override;
     void StartPlay() override;
@@ -249,6 +253,9 @@ private:
     long long round_trips_ = 0;
     // What MPD's decoders can read, once it has told.
     std::vector<std::string> suffixes_;
+    // The daemon whose version was asked, and what it said.
+    std::optional<ProcessId> versioned_daemon_;
+    std::string daemon_version_;
 };
 
 } // namespace tessaril
