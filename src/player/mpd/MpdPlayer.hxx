@@ -82,6 +82,7 @@ public:
     long PositionMs() override;
     long LengthSeconds() override;
     int WritePlaylist() override;
+    std::optional<PlaylistWrite> LastPlaylistWrite() override;
     long PlaylistLength() override;
     int ShuffleState() override;
     int RepeatState() override;
@@ -200,6 +201,9 @@ private:
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
     bool DaemonAlive();
+    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed.
+    bool FinishListing(mpd_connection* c, bool ok);
+    void NoteFileWritten(bool written, int error_number);
 
     Store& store_;
     Launcher& launcher_;
@@ -238,6 +242,8 @@ private:
     std::map<int, std::string> line_titles_;
 
     long long round_trips_ = 0;
+    // What the last WritePlaylist came to.
+    PlaylistWrite last_write_;
 };
 
 } // namespace tessaril
