@@ -8,6 +8,7 @@
 #include "base/Time.hxx"
 #include "engine/Notices.hxx"
 #include "platform/posix/SystemClock.hxx"
+#include "player/mpd/MpdDaemon.hxx"
 #include "rotation/SavedPlaylist.hxx"
 #include "store/RotationKeys.hxx"
 #include "store/RootKeys.hxx"
@@ -362,46 +363,65 @@ TEST_F(InsertSafetyTest, MpdKilledDuringAnInsertGetsTheSavedEntriesBackWhenItRet
 }
 
 // A cued jingle waits for the song on air; MPD is killed meanwhile. The jingle never played:
-// it is logged as a failure, and the station's songs go back when MPD answers again.
+// it is logged as a failure, and the station's songs go back when MPD answers again, started
+// by hand or relaunched by the program's own watchdog.
 TEST_F(InsertSafetyTest, MpdKilledDuringACueWaitIsAFailedInsertAndTheSongsComeBack)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeStation());
-    if (IsSkipped())
-        return;
-    SetCue(true);
-    const Lines songs = {"long.flac", "s2.flac", "s3.flac"};
-    station_->MakeTone("long.flac", 120);
-    station_->MakeTone("s2.flac", 60);
-    station_->MakeTone("s3.flac", 60);
-    const std::string folder = station_->Server().PlayerFolder();
-    const std::string socket = station_->Server().Socket();
-    ASSERT_TRUE(LoadQueue(socket, songs));
-    ASSERT_TRUE(station_->StartProgram());
-    station_->RunFor(std::chrono::milliseconds(300));
-    JingleDueSoon();
-    ASSERT_TRUE(RunUntil(
-        [&] { return station_->App().Windows().jingles.Label4.Text() == kCueWaitText; }, 10));
-    ASSERT_TRUE(ReadSavedPlaylist(station_->RawStore()));
+    for (const bool relaunched_by_the_program : {false, true}) {
+        SCOPED_TRACE(relaunched_by_the_program ? "relaunched by the program" : "started by hand");
+        ASSERT_NO_FATAL_FAILURE(MakeStation());
+        if (IsSkipped())
+            return;
+        SetCue(true);
+        if (relaunched_by_the_program)
+            station_->SetRoot(keys::root::kAutostart, "yes");
+        const Lines songs = {"long.flac", "s2.flac", "s3.flac"};
+        station_->MakeTone("long.flac", 120);
+        station_->MakeTone("s2.flac", 60);
+        station_->MakeTone("s3.flac", 60);
+        const std::string folder = station_->Server().PlayerFolder();
+        const std::string socket = station_->Server().Socket();
+        ASSERT_TRUE(LoadQueue(socket, songs));
+        ASSERT_TRUE(station_->StartProgram());
+        station_->RunFor(std::chrono::milliseconds(300));
+        JingleDueSoon();
+        ASSERT_TRUE(RunUntil(
+            [&] { return station_->App().Windows().jingles.Label4.Text() == kCueWaitText; },
+            10));
+        ASSERT_TRUE(ReadSavedPlaylist(station_->RawStore()));
 
-    ::kill(station_->Server().Pid(), SIGKILL);
-    EXPECT_TRUE(RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
-        << Log(folder);
-    EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
-              std::string::npos)
-        << Log(folder);
-    EXPECT_TRUE(ReadSavedPlaylist(station_->RawStore()));
+        ::kill(station_->Server().Pid(), SIGKILL);
+        EXPECT_TRUE(
+            RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
+            << Log(folder);
+        EXPECT_NE(
+            Log(folder).find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+            std::string::npos)
+            << Log(folder);
+        EXPECT_TRUE(ReadSavedPlaylist(station_->RawStore()));
 
-    station_->Server().Stop();
-    ASSERT_TRUE(station_->Server().Start());
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            return Log(folder).find(" | OK Saved playlist given back: Jingle 1 was cut short") !=
-                   std::string::npos;
-        },
-        10))
-        << Log(folder);
-    EXPECT_EQ(ReadQueue(socket).uris, songs);
-    EXPECT_FALSE(ReadSavedPlaylist(station_->RawStore()));
+        station_->Server().Stop();
+        if (!relaunched_by_the_program) {
+            ASSERT_TRUE(station_->Server().Start());
+        }
+        // The watchdog counts down a few seconds before it launches MPD.
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return Log(folder).find(
+                           " | OK Saved playlist given back: Jingle 1 was cut short") !=
+                       std::string::npos;
+            },
+            40))
+            << Log(folder);
+        EXPECT_EQ(ReadQueue(socket).uris, songs);
+        EXPECT_FALSE(ReadSavedPlaylist(station_->RawStore()));
+        station_->StopProgram();
+        // The daemon the program launched is no child of the test's server.
+        if (const auto daemon = DaemonOfConfig(folder + "mpd.conf");
+            daemon && relaunched_by_the_program)
+            ::kill(daemon->pid, SIGKILL);
+        station_.reset();
+    }
 }
 
 } // namespace
