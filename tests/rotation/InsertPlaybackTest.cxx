@@ -207,6 +207,7 @@ TEST_F(InsertPlaybackTest, WhenThisRequestsPlaylistIsNotThereTheListIsLeftAloneW
                               [this] { return folder_; });
         c.make(player);
         player.ClearCommands();
+        insert.SetRecordLeft(false);
 
         EXPECT_FALSE(insert.PlayInsert(jingle, "Jingle 1"));
         EXPECT_EQ(insert.FailureReason().rfind(c.reason, 0), 0u) << insert.FailureReason();
