@@ -668,7 +668,10 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     // The item plays on alone; the saved list goes back behind it. A player that went away
     // during the wait played nothing of it.
     const bool ok = GiveBackSavedPlaylist();
-    const std::string_view reason = ok ? "" : "the player went away during the cue wait";
+    const std::string_view reason = ok ? ""
+                                    : player_.PlayerRunning()
+                                        ? "the saved playlist is gone"
+                                        : "the player went away during the cue wait";
 
     if (kind == RotationKind::Jingles) {
         LogInsert(kind, n, ok, reason);

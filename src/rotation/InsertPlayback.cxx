@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <system_error>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace tessaril
@@ -119,8 +119,8 @@ std::optional<std::string> InsertPlayback::SavePlaylist(const std::string& playl
     std::error_code error;
     std::filesystem::remove(std::u8string(playlist.begin(), playlist.end()), error);
     if (error && FileExists(playlist)) {
-        failure_ = "the old " + std::string(kPlaylistFile) + " cannot be removed: " +
-                   error.message();
+        failure_ =
+            "the old " + std::string(kPlaylistFile) + " cannot be removed: " + error.message();
         return std::nullopt;
     }
 

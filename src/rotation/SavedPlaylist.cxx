@@ -54,8 +54,7 @@ bool SavedEntriesBack(Player& player, std::string_view saved_text)
     return true;
 }
 
-LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop,
-                              std::string* underway)
+LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop, std::string* underway)
 {
     const std::optional<SavedPlaylist> saved = ReadSavedPlaylist(store);
     if (!saved)

@@ -45,14 +45,13 @@ bool SavedEntriesBack(Player& player, std::string_view saved_text);
 // What a pass does with a record left while the player was gone (an insert or a cue wait it
 // did not see to its end).
 enum class LeftRecord {
-    None,     // no record
-    Waiting,  // the player does not answer yet: the record stays
-    GivenBack,// the entries replaced the player's list; the record is gone
-    Lost,     // the record names no file to read; the record is gone
+    None,      // no record
+    Waiting,   // the player does not answer yet: the record stays
+    GivenBack, // the entries replaced the player's list; the record is gone
+    Lost,      // the record names no file to read; the record is gone
 };
 // Once the player answers, the record's entries replace whatever its list holds, as a start
 // after a crash gives them back.
-LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop,
-                              std::string* underway);
+LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop, std::string* underway);
 
 } // namespace tessaril

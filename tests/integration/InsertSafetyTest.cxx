@@ -10,8 +10,8 @@
 #include "platform/posix/SystemClock.hxx"
 #include "player/mpd/MpdDaemon.hxx"
 #include "rotation/SavedPlaylist.hxx"
-#include "store/RotationKeys.hxx"
 #include "store/RootKeys.hxx"
+#include "store/RotationKeys.hxx"
 
 #include <gtest/gtest.h>
 #include <mpd/client.h>
@@ -142,10 +142,7 @@ public:
         mounted_ = mounted_ && ::mount(nullptr, target.c_str(), nullptr,
                                        MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
-    ~ReadOnlyFile()
-    {
-        ::umount2(target_.c_str(), MNT_DETACH);
-    }
+    ~ReadOnlyFile() { ::umount2(target_.c_str(), MNT_DETACH); }
     bool Mounted() const { return mounted_; }
 
 private:
@@ -158,8 +155,8 @@ class InsertSafetyTest : public ::testing::Test
 protected:
     void MakeStation(const std::string& extra_conf = "")
     {
-        station_ = std::make_unique<testing::ProgramWithMpd>(testing::MpdServer::Output::Null,
-                                                             extra_conf);
+        station_ =
+            std::make_unique<testing::ProgramWithMpd>(testing::MpdServer::Output::Null, extra_conf);
         if (!station_->Ready())
             GTEST_SKIP() << "mpd or sox is not installed";
         if (NearMidnight())
@@ -204,10 +201,7 @@ protected:
     }
 
     // The jingle comes due two seconds from now.
-    void JingleDueSoon()
-    {
-        station_->App().Windows().jobs.lbljngcnt.SetText(ClockIn(2));
-    }
+    void JingleDueSoon() { station_->App().Windows().jobs.lbljngcnt.SetText(ClockIn(2)); }
 
     std::unique_ptr<testing::ProgramWithMpd> station_;
     std::string jingle_;
@@ -273,8 +267,7 @@ TEST_F(InsertSafetyTest, AnUnsavedPlaylistLeavesTheQueueAloneAndTheInsertIsLogge
         station_->RunFor(std::chrono::milliseconds(300));
         JingleDueSoon();
 
-        EXPECT_TRUE(RunUntil(
-            [&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
+        EXPECT_TRUE(RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
             << Log(folder);
         const std::string log = Log(folder);
         const auto line = log.find(" | FAILED Jingle 1 (");
@@ -386,17 +379,14 @@ TEST_F(InsertSafetyTest, MpdKilledDuringACueWaitIsAFailedInsertAndTheSongsComeBa
         station_->RunFor(std::chrono::milliseconds(300));
         JingleDueSoon();
         ASSERT_TRUE(RunUntil(
-            [&] { return station_->App().Windows().jingles.Label4.Text() == kCueWaitText; },
-            10));
+            [&] { return station_->App().Windows().jingles.Label4.Text() == kCueWaitText; }, 10));
         ASSERT_TRUE(ReadSavedPlaylist(station_->RawStore()));
 
         ::kill(station_->Server().Pid(), SIGKILL);
-        EXPECT_TRUE(
-            RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
+        EXPECT_TRUE(RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
             << Log(folder);
-        EXPECT_NE(
-            Log(folder).find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
-            std::string::npos)
+        EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+                  std::string::npos)
             << Log(folder);
         EXPECT_TRUE(ReadSavedPlaylist(station_->RawStore()));
 

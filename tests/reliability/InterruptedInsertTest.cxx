@@ -164,9 +164,9 @@ TEST(InterruptedInsertTest, AQuitWhileThePlayerIsGoneKeepsTheRecordForTheNextSta
     station.simulated->Vanish();
     station.time.Run(2000);
     ASSERT_FALSE(air.Lines().empty());
-    EXPECT_NE(air.Lines().back().find(
-                  " | FAILED Jingle 1 (the player went away during the cue wait)"),
-              std::string::npos)
+    EXPECT_NE(
+        air.Lines().back().find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+        std::string::npos)
         << air.Lines().back();
 
     station.dialogs.QueueAnswer(BoxAnswer::Yes);
@@ -182,8 +182,9 @@ TEST(InterruptedInsertTest, AQuitWhileThePlayerIsGoneKeepsTheRecordForTheNextSta
     EXPECT_FALSE(Record(station));
     const std::vector<std::string> lines = air.Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[lines.size() - 2].find(" | OK Saved playlist given back: Jingle 1 was cut short"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[lines.size() - 2].find(" | OK Saved playlist given back: Jingle 1 was cut short"),
+        std::string::npos)
         << lines[lines.size() - 2];
 }
 

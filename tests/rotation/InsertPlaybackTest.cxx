@@ -179,8 +179,7 @@ TEST_F(InsertPlaybackTest, WhenThisRequestsPlaylistIsNotThereTheListIsLeftAloneW
              p.result = {false, "winamp.m3u could not be written: No space left on device"};
          },
          1, "winamp.m3u could not be written: No space left on device"},
-        {"the player never writes it",
-         [](OwnWriter& p) { p.FailWritePlaylist(true); }, 6,
+        {"the player never writes it", [](OwnWriter& p) { p.FailWritePlaylist(true); }, 6,
          "the player did not save its playlist"},
         {"the old file cannot be removed",
          [this](OwnWriter&) {
@@ -189,8 +188,8 @@ TEST_F(InsertPlaybackTest, WhenThisRequestsPlaylistIsNotThereTheListIsLeftAloneW
          },
          0, "the old winamp.m3u cannot be removed"},
         {"an earlier insert's entries wait to go back",
-         [this](OwnWriter&) { NoteSavedPlaylist(*store_, "Jingle 2", folder_ + "winamp.m3u"); },
-         0, "the saved playlist of Jingle 2 is not given back yet"},
+         [this](OwnWriter&) { NoteSavedPlaylist(*store_, "Jingle 2", folder_ + "winamp.m3u"); }, 0,
+         "the saved playlist of Jingle 2 is not given back yet"},
     };
     const std::string jingle = Music("jingle.mp3");
     for (const auto& c : cases) {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -1199,8 +1199,8 @@ int MpdPlayer::WritePlaylist()
 
 bool MpdPlayer::FinishListing(mpd_connection* c, bool ok)
 {
-    // MPD's own words ("Output buffer is full" for a queue too long to list) before Settle
-    // clears them or drops the connection.
+    // MPD's own words, or the connection it closed on a reply too long for its output buffer,
+    // before Settle clears them or drops the connection.
     if (!ok || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
         const char* message = mpd_connection_get_error_message(c);
         last_write_.failure = std::string("MPD did not list its queue: ") +
@@ -1215,7 +1215,8 @@ void MpdPlayer::NoteFileWritten(bool written, int error_number)
     if (written)
         last_write_ = PlaylistWrite{true, {}};
     else
-        last_write_.failure = "winamp.m3u could not be written: " + std::string(std::strerror(error_number));
+        last_write_.failure =
+            "winamp.m3u could not be written: " + std::string(std::strerror(error_number));
 }
 
 std::optional<Player::PlaylistWrite> MpdPlayer::LastPlaylistWrite()
