@@ -325,7 +325,8 @@ void Startup::LogExit()
 void Startup::EndProgram()
 {
     LogExit();
-    if (ReadSavedPlaylist(store_))
+    // With the player gone the entries are not back: the next start gives them back.
+    if (ReadSavedPlaylist(store_) && player_.PlayerRunning())
         ForgetSavedPlaylist(store_);
     Call(hooks_.end_program);
 }

@@ -1,6 +1,7 @@
 #include "engine/SchedulerTick.hxx"
 
 #include "base/Text.hxx"
+#include "base/TextFile.hxx"
 #include "base/Time.hxx"
 #include "engine/Notices.hxx"
 #include "platform/FileSystem.hxx"
@@ -247,6 +248,7 @@ void Scheduler::SchedulerTick()
 
     const bool shutdown_running = hooks_.shutdown_running && hooks_.shutdown_running();
     if (!shutdown_running) {
+        GiveBackLeft();
         JobsWindowState& jobs = windows_.jobs;
         jobs.curttl.SetText(jobs.lblplay.Text());
         if (jobs.reset == "reset")
@@ -387,13 +389,21 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     }
 
     job_text = kRunningNow;
+    // The song on air plays on; only the list behind it goes, and only once it is saved.
+    if (cue && !ends_programme && !inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
+        if (LogEvents())
+            log_.LogEvent(Concat({name, " (", inserts_.FailureReason(), ")"}), false);
+        ClearRunningNotices(windows_);
+        calendar_.RequestReload();
+        return Next::EndPass;
+    }
     if (cue) {
         Note(SchedulerNote::What::CueWaitStarted, std::nullopt, n, name);
         jobs.Label4.SetText(kCueWaitText);
         jobs.lbltitle.SetText(jobs.lblplay.Text());
-        player_.WritePlaylist();
-        // The song on air plays on; only the list behind it goes.
-        if (!ends_programme) {
+        if (ends_programme) {
+            player_.WritePlaylist();
+        } else {
             NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_));
             player_.ClearPlaylist();
         }
@@ -422,11 +432,23 @@ void Scheduler::JobCueWait(std::string& job_text)
 
     // The job the wait was started for, even when a rebuild has planned another one since.
     const long long n = NoticeNumber(jobs.Label3, kJobNotice, jobs.nextjob);
+    const std::string name =
+        store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
+    // The player went away with the job's file queued: nothing of the job happened, and the
+    // saved entries wait for the player to answer again.
+    if (ReadSavedPlaylist(store_) && !player_.PlayerRunning()) {
+        inserts_.SetRecordLeft(true);
+        Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
+        if (LogEvents())
+            log_.LogEvent(name + " (the player went away during the cue wait)", false);
+        jobs.lbltitle.SetText("");
+        ClearRunningNotices(windows_);
+        calendar_.RequestReload();
+        return;
+    }
     // The job's own file is on air: from here on the playlist is the job's, not one to give
     // back.
     ForgetSavedPlaylist(store_);
-    const std::string name =
-        store_.ReadValue(LM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
     Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
     // A player that stopped (or stood stopped when the job fired) never moves on to the job's
     // file: left at that, the file would sit in the list in silence. The job then does its
@@ -486,10 +508,14 @@ bool Scheduler::LogEvents()
     return Lower(store_.ReadValue(LM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes";
 }
 
-void Scheduler::LogInsert(RotationKind kind, long long n, bool ok)
+void Scheduler::LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason)
 {
-    if (LogEvents())
-        log_.LogEvent(Concat({TextsOf(kind).log, std::to_string(n)}), ok);
+    if (!LogEvents())
+        return;
+    std::string text = Concat({TextsOf(kind).log, std::to_string(n)});
+    if (!reason.empty())
+        text += Concat({" (", reason, ")"});
+    log_.LogEvent(text, ok);
 }
 
 Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string& job_text,
@@ -590,24 +616,27 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         return Next::GoOn;
     }
 
+    bool ok = false;
     if (cue == "yes" && player_.PlayState() == 1) {
         // The item follows the song on air: the list behind that song is saved and replaced by
-        // the item, and given back once the item is on air.
-        Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
-        window.Label4.SetText(kCueWaitText);
-        windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
-        player_.WritePlaylist();
-        NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
-        player_.ClearPlaylist();
-        player_.AddFile(path);
-        text = kRunningNow;
-        RotationCueWait(kind, text);
-        return Next::GoOn;
+        // the item, and given back once the item is on air. Unsaved, the list is left alone.
+        if (inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
+            Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
+            window.Label4.SetText(kCueWaitText);
+            windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
+            NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
+            player_.ClearPlaylist();
+            player_.AddFile(path);
+            text = kRunningNow;
+            RotationCueWait(kind, text);
+            return Next::GoOn;
+        }
+    } else {
+        ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
     }
-
-    const bool ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
+    const std::string reason = ok ? std::string() : inserts_.FailureReason();
     if (kind == RotationKind::Jingles) {
-        LogInsert(kind, n, ok);
+        LogInsert(kind, n, ok, reason);
         ApplyInterval(kind);
         ChooseNext(kind);
         ClearRunningNotices(windows_);
@@ -615,7 +644,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         ApplyInterval(kind);
         ChooseNext(kind);
         ClearRunningNotices(windows_);
-        LogInsert(kind, n, ok);
+        LogInsert(kind, n, ok, reason);
     }
     text = kRunningNow;
     return Next::GoOn;
@@ -636,24 +665,29 @@ void Scheduler::RotationCueWait(RotationKind kind, std::string& text)
     const long long n = NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field);
     Note(SchedulerNote::What::CueWaitEnded, kind, n);
 
-    // The item plays on alone; the saved list goes back behind it.
-    GiveBackSavedPlaylist();
+    // The item plays on alone; the saved list goes back behind it. A player that went away
+    // during the wait played nothing of it.
+    const bool ok = GiveBackSavedPlaylist();
+    const std::string_view reason = ok ? ""
+                                    : player_.PlayerRunning()
+                                        ? "the saved playlist is gone"
+                                        : "the player went away during the cue wait";
 
     if (kind == RotationKind::Jingles) {
-        LogInsert(kind, n, true);
+        LogInsert(kind, n, ok, reason);
         ApplyInterval(kind);
         ChooseNext(kind);
     } else {
         ApplyInterval(kind);
         ChooseNext(kind);
-        LogInsert(kind, n, true);
+        LogInsert(kind, n, ok, reason);
     }
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     text = kRunningNow;
 }
 
-void Scheduler::GiveBackSavedPlaylist()
+bool Scheduler::GiveBackSavedPlaylist()
 {
     loop_.Pause(100);
     while (player_.PlaylistLength() > 0) {
@@ -663,8 +697,37 @@ void Scheduler::GiveBackSavedPlaylist()
     loop_.Pause(100);
     player_.ClearPlaylist();
     loop_.Pause(100);
-    player_.AddFile(SavedPlaylistFile(player_));
+    const std::string file = SavedPlaylistFile(player_);
+    player_.AddFile(file);
+    const std::optional<std::string> saved = ReadFileText(file);
+    if (saved && !SavedEntriesBack(player_, *saved)) {
+        inserts_.SetRecordLeft(true);
+        return false;
+    }
     ForgetSavedPlaylist(store_);
+    return saved.has_value();
+}
+
+bool Scheduler::CueWaitShown() const
+{
+    return windows_.jobs.Label4.Text() == kCueWaitText ||
+           windows_.jingles.Label4.Text() == kCueWaitText ||
+           windows_.hvr.Label4.Text() == kCueWaitText;
+}
+
+void Scheduler::GiveBackLeft()
+{
+    // A cue wait or an insert under way owns the record it made.
+    if (!inserts_.RecordLeft() || inserts_.Underway() || CueWaitShown())
+        return;
+    std::string underway;
+    const LeftRecord left = GiveBackLeftRecord(store_, player_, loop_, &underway);
+    if (left == LeftRecord::Waiting)
+        return;
+    inserts_.SetRecordLeft(false);
+    if (left != LeftRecord::None && LogEvents())
+        log_.LogEvent("Saved playlist given back: " + underway + " was cut short",
+                      left == LeftRecord::GivenBack);
 }
 
 // ---------------------------------------------------------------------------------------------

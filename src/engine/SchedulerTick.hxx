@@ -185,7 +185,11 @@ private:
                     const std::string& jingle_text, std::string& text);
     void RotationCueWait(RotationKind kind, std::string& text);
     // An insert's cue wait is over: the entries saved before it go back behind what plays.
-    void GiveBackSavedPlaylist();
+    // False when they did not (the player is gone); the record then stays for GiveBackLeft.
+    bool GiveBackSavedPlaylist();
+    // Entries whose record was left while the player was gone go back once it answers.
+    void GiveBackLeft();
+    bool CueWaitShown() const;
     void SpaceDueTimes(const std::string& job_text, std::string jingle_text, std::string hvr_text);
     void KeepSongFromJob(TimeOfDay job_due);
     void MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
@@ -194,7 +198,7 @@ private:
     // The steps that differ between the jingle list and the heavy-rotation list.
     void ApplyInterval(RotationKind kind);
     void ChooseNext(RotationKind kind);
-    void LogInsert(RotationKind kind, long long n, bool ok);
+    void LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason = {});
     bool LogEvents();
     Field& DueField(RotationKind kind);
     void Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,

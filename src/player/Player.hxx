@@ -46,6 +46,15 @@ public:
     // Asks the player to write its playlist as winamp.m3u into its folder; the file appears
     // once the player has done it. Returns the playlist position, or 0 below the version gate.
     virtual int WritePlaylist() = 0;
+    // How the last WritePlaylist came out, for a player that writes the file itself before
+    // WritePlaylist returns: written, or why not (a full disk, a listing the player refused).
+    // Nothing for a player that writes the file on its own some time after the request, whose
+    // file has to be watched for.
+    struct PlaylistWrite {
+        bool written = false;
+        std::string failure;
+    };
+    virtual std::optional<PlaylistWrite> LastPlaylistWrite() { return std::nullopt; }
     // Number of entries, or -1 when the player cannot tell.
     virtual long PlaylistLength() = 0;
     // 1 on, 0 off (or no player), -1 on a failure inside the query.

@@ -7,8 +7,10 @@
 #include "store/RotationList.hxx"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace tessaril
@@ -57,30 +59,24 @@ InsertPlayback::InsertPlayback(Store& store, EventLoop& loop, Player& player, Di
 
 bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
 {
-    if (!FileExists(path))
+    failure_.clear();
+    if (!FileExists(path)) {
+        failure_ = "the file is not there";
         return false;
+    }
+    underway_ = true;
+    struct EndOfInsert {
+        bool& underway;
+        ~EndOfInsert() { underway = false; }
+    } end_of_insert{underway_};
 
-    // The player writes its playlist some time after the request. A file left from an earlier
-    // save counts as well: the player is not waited for twice.
     const std::string playlist = player_folder_() + kPlaylistFile;
-    std::optional<std::string> saved;
-    for (int requests = 0;;) {
-        player_.WritePlaylist();
-        ++requests;
-        if (requests == kPlaylistRequests) {
-            // Without a saved playlist nothing may be cleared, or the programme would be lost.
-            next_item_.ApplySongInterval();
-            RefreshSongList(store_, windows_);
-            return false;
-        }
-        if (FileExists(playlist)) {
-            // A player that writes the file some time after the request may still have an
-            // earlier request pending and write the file again while the list is empty.
-            // What it holds now is the programme to give back.
-            saved = ReadFileText(playlist);
-            break;
-        }
-        loop_.Pause(kPlaylistLookMs);
+    const std::optional<std::string> saved = SavePlaylist(playlist);
+    if (!saved) {
+        // Without a saved playlist nothing may be cleared, or the programme would be lost.
+        next_item_.ApplySongInterval();
+        RefreshSongList(store_, windows_);
+        return false;
     }
 
     NoteSavedPlaylist(store_, what, playlist);
@@ -104,9 +100,73 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
         loop_.Pause(kClearWaitMs);
     }
     loop_.Pause(kSettleMs);
-    if (saved && ReadFileText(playlist) != saved)
+    if (ReadFileText(playlist) != saved)
         ReplaceFileContents(playlist, *saved);
     player_.AddFile(playlist);
+    return SavedPlaylistBack(*saved);
+}
+
+std::optional<std::string> InsertPlayback::SavePlaylist(const std::string& playlist)
+{
+    // The file of a playlist not given back yet is the only copy of that programme.
+    if (const std::optional<SavedPlaylist> left = ReadSavedPlaylist(store_)) {
+        failure_ = "the saved playlist of " + left->underway + " is not given back yet";
+        return std::nullopt;
+    }
+    // A file left from an earlier save must never pass for this one: it holds an old list, and
+    // giving it back would drop every song queued since. Once it is gone, only a file the
+    // player wrote for this request can be there.
+    std::error_code error;
+    std::filesystem::remove(std::u8string(playlist.begin(), playlist.end()), error);
+    if (error && FileExists(playlist)) {
+        failure_ =
+            "the old " + std::string(kPlaylistFile) + " cannot be removed: " + error.message();
+        return std::nullopt;
+    }
+
+    for (int requests = 0;;) {
+        player_.WritePlaylist();
+        ++requests;
+        // A player that writes the file itself says at once whether it did.
+        if (const std::optional<Player::PlaylistWrite> write = player_.LastPlaylistWrite()) {
+            if (!write->written) {
+                failure_ = write->failure;
+                return std::nullopt;
+            }
+            return ReadSaved(playlist);
+        }
+        // Another writes it some time after the request.
+        if (requests == kPlaylistRequests) {
+            failure_ = "the player did not save its playlist";
+            return std::nullopt;
+        }
+        if (FileExists(playlist)) {
+            // A player that writes the file some time after the request may still have an
+            // earlier request pending and write the file again while the list is empty.
+            // What it holds now is the programme to give back.
+            return ReadSaved(playlist);
+        }
+        loop_.Pause(kPlaylistLookMs);
+    }
+}
+
+std::optional<std::string> InsertPlayback::ReadSaved(const std::string& playlist)
+{
+    std::optional<std::string> text = ReadFileText(playlist);
+    if (!text)
+        failure_ = "the saved " + std::string(kPlaylistFile) + " cannot be read";
+    return text;
+}
+
+bool InsertPlayback::SavedPlaylistBack(const std::string& saved)
+{
+    // A player gone in the middle (a crash, a kill) took nothing: the record stays, so the
+    // entries go back when it answers again.
+    if (!SavedEntriesBack(player_, saved)) {
+        failure_ = "the player went away before the saved playlist was given back";
+        record_left_ = true;
+        return false;
+    }
     ForgetSavedPlaylist(store_);
     return true;
 }

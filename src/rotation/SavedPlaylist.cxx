@@ -1,5 +1,6 @@
 #include "rotation/SavedPlaylist.hxx"
 
+#include "base/TextFile.hxx"
 #include "store/RecoveryKeys.hxx"
 
 namespace tessaril
@@ -39,6 +40,49 @@ std::optional<SavedPlaylist> ReadSavedPlaylist(Store& store)
         return std::nullopt;
     saved.playlist_file = store.ReadValue(kLm, keys::kRecovery, keys::recovery::kPlaylist, "");
     return saved;
+}
+
+bool SavedEntriesBack(Player& player, std::string_view saved_text)
+{
+    if (!player.PlayerRunning())
+        return false;
+    if (player.PlaylistLength() != 0)
+        return true;
+    for (const std::string& line : SplitLines(saved_text))
+        if (!line.empty() && line[0] != '#')
+            return false;
+    return true;
+}
+
+LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop, std::string* underway)
+{
+    const std::optional<SavedPlaylist> saved = ReadSavedPlaylist(store);
+    if (!saved)
+        return LeftRecord::None;
+    if (underway != nullptr)
+        *underway = saved->underway;
+    const std::string file =
+        saved->playlist_file.empty() ? SavedPlaylistFile(player) : saved->playlist_file;
+    const std::optional<std::string> text = ReadFileText(file);
+    if (!text) {
+        ForgetSavedPlaylist(store);
+        return LeftRecord::Lost;
+    }
+    if (!player.PlayerRunning())
+        return LeftRecord::Waiting;
+    // Whatever the player holds now (a relaunched daemon's own last state, a list the user
+    // made meanwhile) gives way to the programme the record stands for.
+    while (player.PlaylistLength() > 0) {
+        player.ClearPlaylist();
+        loop.Pause(10);
+    }
+    loop.Pause(100);
+    player.AddFile(file);
+    // Gone again before it took them: the record waits for the next return.
+    if (!SavedEntriesBack(player, *text))
+        return LeftRecord::Waiting;
+    ForgetSavedPlaylist(store);
+    return LeftRecord::GivenBack;
 }
 
 } // namespace tessaril

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/EventLoop.hxx"
 #include "player/Player.hxx"
 #include "store/Store.hxx"
 
@@ -35,5 +36,22 @@ void ForgetSavedPlaylist(Store& store);
 
 // The record, when one was left; nothing when the playlist is the player's own.
 std::optional<SavedPlaylist> ReadSavedPlaylist(Store& store);
+
+// Whether the entries of a saved playlist (its text) are in the player's list after it was
+// added: the player answers, and its list is not empty when the text names any entry. A player
+// too old to count its list is taken at its word.
+bool SavedEntriesBack(Player& player, std::string_view saved_text);
+
+// What a pass does with a record left while the player was gone (an insert or a cue wait it
+// did not see to its end).
+enum class LeftRecord {
+    None,      // no record
+    Waiting,   // the player does not answer yet: the record stays
+    GivenBack, // the entries replaced the player's list; the record is gone
+    Lost,      // the record names no file to read; the record is gone
+};
+// Once the player answers, the record's entries replace whatever its list holds, as a start
+// after a crash gives them back.
+LeftRecord GiveBackLeftRecord(Store& store, Player& player, EventLoop& loop, std::string* underway);
 
 } // namespace tessaril

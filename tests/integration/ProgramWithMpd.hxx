@@ -77,6 +77,7 @@ public:
     long PositionMs() override { return inner_.PositionMs(); }
     long LengthSeconds() override { return inner_.LengthSeconds(); }
     int WritePlaylist() override { return inner_.WritePlaylist(); }
+    std::optional<PlaylistWrite> LastPlaylistWrite() override { return inner_.LastPlaylistWrite(); }
     long PlaylistLength() override { return inner_.PlaylistLength(); }
     int ShuffleState() override { return inner_.ShuffleState(); }
     int RepeatState() override { return inner_.RepeatState(); }

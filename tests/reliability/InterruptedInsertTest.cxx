@@ -150,6 +150,44 @@ TEST(InterruptedInsertTest, AnInsertHoldsTheRecordOnlyWhileTheListIsEmpty)
     }
 }
 
+// The player went away during a cue wait and the station is quit before it answers again: the
+// entries are not back, so the record outlives the quit and the next start gives them back.
+TEST(InterruptedInsertTest, AQuitWhileThePlayerIsGoneKeepsTheRecordForTheNextStart)
+{
+    OnAir air(true);
+    testing::Station& station = air.station;
+    ASSERT_EQ(station.Error(), "");
+    station.Set(keys::kHVRSongs, keys::rotation::kEnabled, "no");
+    ASSERT_EQ(station.Start(), StartupResult::Started);
+    station.time.Run(200'000);
+    ASSERT_TRUE(Record(station));
+    station.simulated->Vanish();
+    station.time.Run(2000);
+    ASSERT_FALSE(air.Lines().empty());
+    EXPECT_NE(
+        air.Lines().back().find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+        std::string::npos)
+        << air.Lines().back();
+
+    station.dialogs.QueueAnswer(BoxAnswer::Yes);
+    station.app->Click("jingles", "&Quit");
+    ASSERT_TRUE(station.app->Ended());
+    const std::optional<SavedPlaylist> record = Record(station);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->underway, "Jingle 1");
+
+    station.simulated->ComeBack();
+    ASSERT_EQ(station.Start(), StartupResult::Started);
+    EXPECT_EQ(station.simulated->Entries(), air.Programme());
+    EXPECT_FALSE(Record(station));
+    const std::vector<std::string> lines = air.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(
+        lines[lines.size() - 2].find(" | OK Saved playlist given back: Jingle 1 was cut short"),
+        std::string::npos)
+        << lines[lines.size() - 2];
+}
+
 TEST(InterruptedInsertTest, NothingIsGivenBackWhenNothingIsLeftToGiveBack)
 {
     static constexpr struct {

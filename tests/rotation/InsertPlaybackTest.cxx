@@ -3,6 +3,7 @@
 #include "base/TextFile.hxx"
 #include "platform/FileSystem.hxx"
 #include "rotation/RotationDisplay.hxx"
+#include "rotation/SavedPlaylist.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,17 +140,109 @@ TEST_F(InsertPlaybackTest, TheItemPlaysAndThePlayersOwnEntriesComeBackBehindIt)
     }
 }
 
-TEST_F(InsertPlaybackTest, APlaylistFileLeftFromAnEarlierSaveIsNotWaitedFor)
+TEST_F(InsertPlaybackTest, APlaylistFileLeftFromAnEarlierSaveIsNeverHandedBack)
 {
+    // The player takes its time: the old file must not pass for its answer.
     const Lines programme = StartProgramme();
     ASSERT_TRUE(ReplaceFileContents(folder_ + "winamp.m3u", "#EXTM3U\r\n/old/saved.mp3\r\n"));
     const std::string song = Music("song.mp3");
 
     EXPECT_TRUE(insert_->PlayInsert(song));
-    EXPECT_EQ(Count("WritePlaylist"), 1);
+    EXPECT_EQ(Count("WritePlaylist"), 3);
     EXPECT_EQ(player_->OnAir(), song);
-    // The old file is what was handed back; the player's own answer came too late for it.
-    EXPECT_EQ(player_->Entries(), Lines{"/old/saved.mp3"});
+    EXPECT_EQ(player_->Entries(), programme);
+    EXPECT_FALSE(ReadSavedPlaylist(*store_));
+}
+
+// A player that writes its playlist itself and says whether it did.
+class OwnWriter final : public SimulatedPlayer
+{
+public:
+    using SimulatedPlayer::SimulatedPlayer;
+    std::optional<PlaylistWrite> LastPlaylistWrite() override { return result; }
+    // Nothing: it behaves as a player that writes the file some time after the request.
+    std::optional<PlaylistWrite> result;
+};
+
+TEST_F(InsertPlaybackTest, WhenThisRequestsPlaylistIsNotThereTheListIsLeftAloneWithTheReason)
+{
+    const std::string old_list = "#EXTM3U\r\n/old/saved.mp3\r\n";
+    const struct {
+        const char* name;
+        std::function<void(OwnWriter&)> make;
+        long requests;
+        const char* reason;
+    } cases[] = {
+        {"the player reports a failed write",
+         [](OwnWriter& p) {
+             p.FailWritePlaylist(true);
+             p.result = {false, "winamp.m3u could not be written: No space left on device"};
+         },
+         1, "winamp.m3u could not be written: No space left on device"},
+        {"the player never writes it", [](OwnWriter& p) { p.FailWritePlaylist(true); }, 6,
+         "the player did not save its playlist"},
+        {"the old file cannot be removed",
+         [this](OwnWriter&) {
+             fs::remove(folder_ + "winamp.m3u");
+             fs::create_directories(folder_ + "winamp.m3u/inside");
+         },
+         0, "the old winamp.m3u cannot be removed"},
+        {"an earlier insert's entries wait to go back",
+         [this](OwnWriter&) { NoteSavedPlaylist(*store_, "Jingle 2", folder_ + "winamp.m3u"); }, 0,
+         "the saved playlist of Jingle 2 is not given back yet"},
+    };
+    const std::string jingle = Music("jingle.mp3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_ + "winamp.m3u");
+        ASSERT_TRUE(ReplaceFileContents(folder_ + "winamp.m3u", old_list));
+        OwnWriter player([this] { return std::llround(time_.NowMs()); }, folder_);
+        player.SetEventLoop(&time_);
+        for (int n = 1; n <= 3; ++n)
+            player.UserAdd("/programme/song" + std::to_string(n) + ".mp3");
+        player.UserPlay();
+        const Lines programme = player.Entries();
+        InsertPlayback insert(*store_, time_, player, dialogs_, windows_, *next_,
+                              [this] { return folder_; });
+        c.make(player);
+        player.ClearCommands();
+        insert.SetRecordLeft(false);
+
+        EXPECT_FALSE(insert.PlayInsert(jingle, "Jingle 1"));
+        EXPECT_EQ(insert.FailureReason().rfind(c.reason, 0), 0u) << insert.FailureReason();
+        EXPECT_EQ(player.Commands(), Lines(c.requests, "WritePlaylist"));
+        EXPECT_EQ(player.Entries(), programme);
+        EXPECT_EQ(player.OnAir(), "/programme/song1.mp3");
+        EXPECT_FALSE(insert.RecordLeft());
+        ForgetSavedPlaylist(*store_);
+    }
+}
+
+TEST_F(InsertPlaybackTest, APlayerGoneInTheMiddleFailsTheInsertAndKeepsTheRecord)
+{
+    // Gone before the item is added, after it plays, and just before the entries go back.
+    player_->SetWritePlaylistDelayMs(0);
+    const std::string jingle = Music("jingle.mp3");
+    for (const double after_ms : {50.0, 250.0, 390.0}) {
+        SCOPED_TRACE(after_ms);
+        player_->ComeBack();
+        StartProgramme();
+        auto vanish = time_.CreateTimer([this] { player_->Vanish(); });
+        vanish->SetSingleShot(true);
+        vanish->SetInterval(after_ms);
+        vanish->Start();
+
+        EXPECT_FALSE(insert_->PlayInsert(jingle, "Jingle 1"));
+        EXPECT_EQ(insert_->FailureReason(),
+                  "the player went away before the saved playlist was given back");
+        EXPECT_TRUE(insert_->RecordLeft());
+        const std::optional<SavedPlaylist> record = ReadSavedPlaylist(*store_);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->underway, "Jingle 1");
+        EXPECT_EQ(record->playlist_file, folder_ + "winamp.m3u");
+        insert_->SetRecordLeft(false);
+        ForgetSavedPlaylist(*store_);
+    }
 }
 
 TEST_F(InsertPlaybackTest, WithoutASavedPlaylistNothingIsPlayedAndTheHvrCountdownRestarts)

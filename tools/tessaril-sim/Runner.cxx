@@ -609,7 +609,13 @@ private:
     bool PlayerAction(const std::vector<std::string>& w)
     {
         const std::string& what = w[1];
-        if (what == "none") {
+        if (what == "none" && w.size() == 4) {
+            // On the virtual clock, so it may fall inside a pass (in the middle of an insert).
+            vanish_ = time_->CreateTimer([this] { player_->Vanish(); });
+            vanish_->SetSingleShot(true);
+            vanish_->SetInterval(*ParseDuration(w[3]));
+            vanish_->Start();
+        } else if (what == "none") {
             player_->Vanish();
         } else if (what == "up") {
             if (!player_->WindowShown())
@@ -944,6 +950,7 @@ private:
     std::unique_ptr<VirtualTime> time_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<SimulatedPlayer> player_;
+    std::unique_ptr<Timer> vanish_;
     std::unique_ptr<System> system_;
     RecordingSystem* recording_system_ = nullptr;
     // Whether the desktop has a notification area.

@@ -220,6 +220,8 @@ std::string Check(const std::vector<std::string>& w)
         if (n < 2)
             return "player wants what the player does";
         const std::string& what = w[1];
+        if (what == "none" && n == 4)
+            return w[2] == "in" && ParseDuration(w[3]) ? "" : "player none wants 'in SECONDS'";
         if (what == "none" || what == "up" || what == "play" || what == "pause" || what == "stop" ||
             what == "clear")
             return count(2, 2);

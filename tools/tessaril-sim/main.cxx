@@ -60,6 +60,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   write PATH [LINE...]                 a text file of those lines, each ending with CR LF
   fill PATH BYTES                      a text file of exactly BYTES bytes
   player none|up|version N|add PATH|play|pause|stop|clear
+  player none in SECONDS               the player goes away that long from now, also in the
+                                       middle of what the program is doing then
   ownfolder PATH                       the folder the program file lies in (the run's folder)
   store busy|free                      another program takes the store's write lock and holds
                                        it, or lets it go (the SQLite store only)

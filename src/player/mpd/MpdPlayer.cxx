@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -1171,6 +1172,7 @@ void MpdPlayer::StopPlay()
 
 int MpdPlayer::WritePlaylist()
 {
+    last_write_ = PlaylistWrite{false, "MPD does not answer"};
     return Guarded(0, [&] {
         Service();
         if (!Usable())
@@ -1183,7 +1185,7 @@ int MpdPlayer::WritePlaylist()
             return 0;
         ++round_trips_;
         if (!mpd_send_list_queue_meta(c)) {
-            Settle(false);
+            FinishListing(c, false);
             return 0;
         }
         std::vector<std::string> lines{"#EXTM3U"};
@@ -1212,16 +1214,45 @@ int MpdPlayer::WritePlaylist()
             }
             mpd_song_free(song);
         }
-        if (!Settle(mpd_response_finish(c)))
+        if (!FinishListing(c, mpd_response_finish(c)))
             return 0;
+        int error = 0;
         std::string text;
         for (const auto& line : lines)
             text += line + "\n";
         // Written beside the old file and renamed over it, so whoever waits for the file never
         // reads half a list.
-        ReplaceFileContents(settings_.folder + "winamp.m3u", text);
+        const bool written = ReplaceFileContents(settings_.folder + "winamp.m3u", text, &error);
+        NoteFileWritten(written, error);
         return static_cast<int>(static_cast<short>(position));
     });
+}
+
+bool MpdPlayer::FinishListing(mpd_connection* c, bool ok)
+{
+    // MPD's own words, or the connection it closed on a reply too long for its output buffer,
+    // before Settle clears them or drops the connection.
+    if (!ok || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
+        const char* message = mpd_connection_get_error_message(c);
+        last_write_.failure = std::string("MPD did not list its queue: ") +
+                              (message != nullptr && *message != '\0' ? message : "no reply");
+        ok = false;
+    }
+    return Settle(ok);
+}
+
+void MpdPlayer::NoteFileWritten(bool written, int error_number)
+{
+    if (written)
+        last_write_ = PlaylistWrite{true, {}};
+    else
+        last_write_.failure =
+            "winamp.m3u could not be written: " + std::string(std::strerror(error_number));
+}
+
+std::optional<Player::PlaylistWrite> MpdPlayer::LastPlaylistWrite()
+{
+    return last_write_;
 }
 
 void MpdPlayer::ClosePlayer()

@@ -86,6 +86,7 @@ public:
     long PositionMs() override;
     long LengthSeconds() override;
     int WritePlaylist() override;
+    std::optional<PlaylistWrite> LastPlaylistWrite() override;
     long PlaylistLength() override;
     int ShuffleState() override;
     int RepeatState() override;
@@ -213,6 +214,9 @@ private:
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
     bool DaemonAlive();
+    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed.
+    bool FinishListing(mpd_connection* c, bool ok);
+    void NoteFileWritten(bool written, int error_number);
 
     Store& store_;
     Launcher& launcher_;
@@ -256,6 +260,8 @@ private:
     // The daemon whose version was asked, and what it said.
     std::optional<ProcessId> versioned_daemon_;
     std::string daemon_version_;
+    // What the last WritePlaylist came to.
+    PlaylistWrite last_write_;
 };
 
 } // namespace tessaril
