@@ -391,10 +391,11 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
         Note(SchedulerNote::What::CueWaitStarted, std::nullopt, n, name);
         jobs.Label4.SetText(kCueWaitText);
         jobs.lbltitle.SetText(jobs.lblplay.Text());
+        const long next_entry = EntryToFollow(player_);
         player_.WritePlaylist();
         // The song on air plays on; only the list behind it goes.
         if (!ends_programme) {
-            NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_));
+            NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_), next_entry);
             player_.ClearPlaylist();
         }
         if (!file.empty())
@@ -596,8 +597,10 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
         window.Label4.SetText(kCueWaitText);
         windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
+        const long next_entry = EntryToFollow(player_);
         player_.WritePlaylist();
-        NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
+        NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_),
+                          next_entry);
         player_.ClearPlaylist();
         player_.AddFile(path);
         text = kRunningNow;
@@ -663,7 +666,9 @@ void Scheduler::GiveBackSavedPlaylist()
     loop_.Pause(100);
     player_.ClearPlaylist();
     loop_.Pause(100);
+    const std::optional<SavedPlaylist> saved = ReadSavedPlaylist(store_);
     player_.AddFile(SavedPlaylistFile(player_));
+    GoOnWith(player_, saved ? saved->next_entry : -1);
     ForgetSavedPlaylist(store_);
 }
 

@@ -63,6 +63,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
     // The player writes its playlist some time after the request. A file left from an earlier
     // save counts as well: the player is not waited for twice.
     const std::string playlist = player_folder_() + kPlaylistFile;
+    const long next_entry = EntryToFollow(player_);
     std::optional<std::string> saved;
     for (int requests = 0;;) {
         player_.WritePlaylist();
@@ -83,7 +84,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
         loop_.Pause(kPlaylistLookMs);
     }
 
-    NoteSavedPlaylist(store_, what, playlist);
+    NoteSavedPlaylist(store_, what, playlist, next_entry);
     while (player_.PlaylistLength() > 0) {
         player_.ClearPlaylist();
         loop_.Pause(kClearWaitMs);
@@ -107,6 +108,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
     if (saved && ReadFileText(playlist) != saved)
         ReplaceFileContents(playlist, *saved);
     player_.AddFile(playlist);
+    GoOnWith(player_, next_entry);
     ForgetSavedPlaylist(store_);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <csignal>
 #include <set>
 #include <sys/stat.h>
@@ -401,6 +402,7 @@ bool MpdPlayer::Fetch()
     s.song_pos = mpd_status_get_song_pos(status);
     s.song_id = mpd_status_get_song_id(status);
     s.next_id = mpd_status_get_next_song_id(status);
+    s.next_pos = mpd_status_get_next_song_pos(status);
     s.elapsed_ms = mpd_status_get_elapsed_ms(status);
     s.total_seconds = mpd_status_get_total_time(status);
     s.random = mpd_status_get_random(status);
@@ -536,6 +538,16 @@ long MpdPlayer::ListLength(const Status& s) const
     if (SetAside() && length > 0)
         --length;
     return std::max(0L, length);
+}
+
+std::set<unsigned> MpdPlayer::NotListed(const Status& s) const
+{
+    std::set<unsigned> positions;
+    for (const auto& piece : s.silence)
+        positions.insert(piece.second);
+    if (SetAside() && s.song_id == aside_id_ && s.song_pos >= 0)
+        positions.insert(static_cast<unsigned>(s.song_pos));
+    return positions;
 }
 
 std::string MpdPlayer::SilenceFor(const Status& s)
@@ -1190,6 +1202,70 @@ int MpdPlayer::WritePlaylist()
         // reads half a list.
         ReplaceFileContents(settings_.folder + "winamp.m3u", text);
         return static_cast<int>(static_cast<short>(position));
+    });
+}
+
+long MpdPlayer::NextEntry()
+{
+    return Guarded(-1L, [&] {
+        if (!PlayerRunning())
+            return -1L;
+        const Status& s = status_;
+        if (s.query_failed || !OnAir(s.state) || s.random || ListLength(s) == 0)
+            return -1L;
+        const std::set<unsigned> not_listed = NotListed(s);
+        // The list entry at a queue position: how many of the list's entries come before it.
+        const auto entry_at = [&](unsigned pos) -> long {
+            if (pos >= s.queue_length || not_listed.count(pos) != 0)
+                return -1L;
+            const auto before = std::distance(not_listed.begin(), not_listed.lower_bound(pos));
+            return static_cast<long>(pos) - static_cast<long>(before);
+        };
+        if (s.next_pos < 0)
+            return -1L; // the end of the queue
+        const auto next = static_cast<unsigned>(s.next_pos);
+        if (!IsSilenceId(s, s.next_id))
+            return entry_at(next);
+        if (IsSilence(s))
+            return -1L; // the end of the list is playing out
+        // A piece of silence in front of what follows: that is the next entry, or at the end
+        // of the queue the first, with repeat on.
+        const long after = entry_at(next + 1);
+        return after >= 0 ? after : (s.repeat ? 0L : -1L);
+    });
+}
+
+void MpdPlayer::SetNextEntry(long index)
+{
+    Guarded([&] {
+        Service();
+        if (!Usable() || status_.query_failed || index < 0)
+            return;
+        const Status s = status_;
+        // Only a song set aside has no place in the list, and so can be moved in front of any
+        // entry without changing the list's order.
+        if (!SetAside() || s.song_id != aside_id_ || !OnAir(s.state) || s.song_pos < 0)
+            return;
+        const std::set<unsigned> not_listed = NotListed(s);
+        std::optional<unsigned> target;
+        long seen = 0;
+        for (unsigned pos = 0; pos < s.queue_length && !target; ++pos)
+            if (not_listed.count(pos) == 0 && seen++ == index)
+                target = pos;
+        if (!target)
+            return;
+        // The song moves with the piece of silence that follows it, if one does.
+        const auto start = static_cast<unsigned>(s.song_pos);
+        unsigned end = start + 1;
+        if (IsSilenceId(s, s.next_id) && s.next_pos == static_cast<int>(end))
+            ++end;
+        if (*target == end)
+            return; // it follows already
+        const unsigned to = *target > start ? *target - (end - start) : *target;
+        mpd_connection* c = command_.Get();
+        ++round_trips_;
+        Settle(mpd_run_move_range(c, start, end, to));
+        Stale();
     });
 }
 

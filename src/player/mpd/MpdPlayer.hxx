@@ -90,6 +90,8 @@ public:
     void RepeatOn() override;
     void RepeatOff() override;
     void ClosePlayer() override;
+    long NextEntry() override;
+    void SetNextEntry(long index) override;
     std::string ProgramFile() override;
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;
@@ -125,6 +127,7 @@ private:
         int song_pos = -1;
         int song_id = -1;
         int next_id = -1;
+        int next_pos = -1;
         unsigned elapsed_ms = 0;
         unsigned total_seconds = 0;
         bool random = false;
@@ -186,6 +189,8 @@ private:
     static bool IsSilenceId(const Status& s, int id);
     bool NextIsListEntry(const Status& s) const;
     long ListLength(const Status& s) const;
+    // The queue positions that are not entries of the list: silence and a song set aside on air.
+    std::set<unsigned> NotListed(const Status& s) const;
     int SilenceQueued(const Status& s) const;
     // The position carried forward from when the status was read, as far as the song's end.
     long ExtrapolatedMs(const Status& s) const;
