@@ -986,6 +986,58 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
     return Settle(mpd_run_add(c, uri.c_str()));
 }
 
+bool MpdPlayer::AddSavedEntries(mpd_connection* c, const std::string& file)
+{
+    const std::optional<std::string> text = ReadFileText(file);
+    if (!text)
+        return false;
+    // One entry a line, exactly as written: only the line feed ends a line, since a name may
+    // hold a carriage return or begin and end with blanks. A carriage return at the very end
+    // is a line end of a list written elsewhere: no file MPD can play ends its name with one.
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < text->size();) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string line = text->substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(std::move(line));
+    }
+    // In command lists of a bounded size (MPD refuses one too large); an entry MPD refuses
+    // (a file gone since) ends its list there, and the next list goes on after it.
+    constexpr std::size_t kPerList = 256;
+    bool added = false;
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t count = std::min(kPerList, entries.size() - first);
+        ++round_trips_;
+        bool ok = mpd_command_list_begin(c, false);
+        for (std::size_t i = 0; ok && i < count; ++i)
+            ok = mpd_send_add(c, entries[first + i].c_str());
+        ok = ok && mpd_command_list_end(c) && mpd_response_finish(c);
+        if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS) {
+            added = true;
+            first += count;
+            continue;
+        }
+        if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) {
+            Settle(false); // a timeout or a broken connection: nothing more goes in
+            return added;
+        }
+        // The list's entries before the refused one went in.
+        const unsigned failed = mpd_connection_get_server_error_location(c);
+        Settle(false);
+        c = command_.Get();
+        if (c == nullptr)
+            return added;
+        added = added || failed > 0;
+        first += std::min<std::size_t>(failed, count) + 1;
+    }
+    return added;
+}
+
 void MpdPlayer::AddFile(std::string_view path_or_stream)
 {
     Guarded([&] {
@@ -1007,6 +1059,8 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
             int id = mpd_run_add_id(c, settings_.linein.c_str());
             if ((added = Settle(id >= 0)))
                 line_titles_[id] = LineTitle(text);
+        } else if (text == settings_.folder + "winamp.m3u") {
+            added = AddSavedEntries(c, text);
         } else if (IsPlaylistFile(text)) {
             // MPD reads the playlist itself, relative entries against the playlist's folder.
             ++round_trips_;

@@ -201,6 +201,10 @@ private:
     void ForgetAside();
     std::string DisplayName(const Status& s) const;
     bool AddOne(mpd_connection* c, const std::string& uri);
+    // Adds the entries of a list WritePlaylist wrote (our saved playlist) itself, each as it
+    // was written: MPD's playlist loader would drop a line whose file name begins with a blank.
+    // True when any entry went in.
+    bool AddSavedEntries(mpd_connection* c, const std::string& file);
     std::string ServerMusicDirectory(mpd_connection* c);
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
