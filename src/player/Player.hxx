@@ -1,8 +1,8 @@
 // The only door to the player program. Every operation finds the player anew, so a player that
 // was restarted is found by the next call. With no player answering, every operation returns at
 // once with the results of a missing window: PlayerVersion "0.", PlayState 0, PositionMs and
-// LengthSeconds 0, WritePlaylist 0, PlaylistLength -1, ShuffleState and RepeatState 0, and
-// commands do nothing. No call waits on a hung player longer than the adapter's bound.
+// LengthSeconds 0, WritePlaylist 0, PlaylistLength -1, ShuffleState and RepeatState 0,
+// NextEntry -1, and commands do nothing. No call waits on a hung player longer than the adapter's bound.
 // Called from the user-interface thread only.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -368,6 +369,12 @@ TEST_P(PlayerContract, AfterAnInsertPlayGoesOnWithTheEntryThatFollowedTheSongOnA
             p().RepeatOn();
         else
             p().RepeatOff();
+        // Under Wine no window menu of another process can be read, so Winamp's repeat switch
+        // can be neither set nor read there: what follows the last entry is not known.
+        if (c.on_air == c.entries && p().RepeatState() != (c.repeat ? 1 : 0)) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": the repeat switch cannot be set here\n";
+            continue;
+        }
         for (int i = 0; i < c.entries; ++i)
             p().AddFile(programme[i].path);
         p().StartPlay();

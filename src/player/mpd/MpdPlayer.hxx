@@ -7,7 +7,10 @@
 //   added next plays after it, StartPlay starts the list's first entry). It leaves the queue as
 //   soon as anything else plays or playback stops.
 // - WritePlaylist writes the list (without a song set aside) as winamp.m3u in the player's
-//   folder, with absolute paths; AddFile of a playlist file loads its entries.
+//   folder, with absolute paths; AddFile of a playlist file loads its entries (those of
+//   winamp.m3u each exactly as written, whatever its file name holds).
+// - SetNextEntry moves a song set aside in front of the entry named, so the list keeps its
+//   order and MPD plays that entry next.
 // - The window title reads like Winamp's: "N. Artist - Title - MPD", "MPD" with no song.
 //
 // Nothing waits on MPD longer than it must:
