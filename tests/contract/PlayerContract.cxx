@@ -406,6 +406,8 @@ TEST_P(PlayerContract, AfterAnInsertPlayGoesOnWithTheEntryThatFollowedTheSongOnA
         p().SetNextEntry(follow < 0 ? 0 : follow);
         EXPECT_EQ(p().PlaylistLength(), c.entries);
         EXPECT_TRUE(TitleShows(jingle.name)) << Title();
+        // A second insert while the item plays goes on where this one would have.
+        EXPECT_EQ(p().NextEntry(), follow < 0 ? 0 : follow);
 
         const Track& next = programme[c.next - 1];
         ASSERT_TRUE(world_->WaitUntil([&] { return !TitleShows(jingle.name); }, 4)) << Title();
