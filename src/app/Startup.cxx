@@ -241,8 +241,10 @@ void Startup::GiveBackInterruptedPlaylist()
     std::error_code error;
     const bool ok =
         std::filesystem::is_regular_file(std::u8string(file.begin(), file.end()), error);
-    if (ok)
+    if (ok) {
         RestorePlayerPlaylist(player_, loop_, file);
+        GoOnWith(player_, saved->next_entry);
+    }
     if (Lower(store_.ReadValue(kLm, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")
         log_.LogEvent("Saved playlist given back: " + saved->underway + " was cut short", ok);
     ForgetSavedPlaylist(store_);
@@ -281,7 +283,7 @@ bool Startup::QuitCommand()
         return false;
     EndLiveFeedIfOn();
     if (windows_.jingles.Label3.Visible() || windows_.hvr.Label3.Visible())
-        RestorePlayerPlaylist(player_, loop_);
+        GiveBackOnClosing();
     Call(hooks_.remove_tray_icon);
     EndProgram();
     return true;
@@ -294,7 +296,7 @@ void Startup::CloseJobsWindow()
     for (MainWindowState* w : windows_.Main())
         under_way = under_way || (w->Label3.Visible() && !w->Label3.Text().empty());
     if (under_way)
-        RestorePlayerPlaylist(player_, loop_);
+        GiveBackOnClosing();
     WriteWindowPlace(windows_.jobs.geometry);
     Call(hooks_.remove_tray_icon);
     EndProgram();
@@ -320,6 +322,13 @@ void Startup::LogExit()
     exit_logged_ = true;
     if (LogStartOrExit())
         log_.LogEvent("Tessaril Exit", true);
+}
+
+void Startup::GiveBackOnClosing()
+{
+    const std::optional<SavedPlaylist> saved = ReadSavedPlaylist(store_);
+    RestorePlayerPlaylist(player_, loop_);
+    GoOnWith(player_, saved ? saved->next_entry : -1);
 }
 
 void Startup::EndProgram()

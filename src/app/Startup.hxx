@@ -104,6 +104,9 @@ private:
     // The program ends in order: what it does with an insert under way is its own choice, and
     // nothing is left for the next start to give back.
     void EndProgram();
+    // Closing with an insert under way: the saved playlist goes back, and play goes on where
+    // the insert would have let it.
+    void GiveBackOnClosing();
     void ApplyStoredOptions();
     void RestoreRotationBoxes();
     void ShowFirstWindow();

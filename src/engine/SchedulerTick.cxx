@@ -404,7 +404,8 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
         if (ends_programme) {
             player_.WritePlaylist();
         } else {
-            NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_));
+            const long next_entry = EntryToFollow(player_);
+            NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_), next_entry);
             player_.ClearPlaylist();
         }
         if (!file.empty())
@@ -620,11 +621,13 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
     if (cue == "yes" && player_.PlayState() == 1) {
         // The item follows the song on air: the list behind that song is saved and replaced by
         // the item, and given back once the item is on air. Unsaved, the list is left alone.
+        const long next_entry = EntryToFollow(player_);
         if (inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
             Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
             window.Label4.SetText(kCueWaitText);
             windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
-            NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
+            NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_),
+                              next_entry);
             player_.ClearPlaylist();
             player_.AddFile(path);
             text = kRunningNow;
@@ -697,6 +700,7 @@ bool Scheduler::GiveBackSavedPlaylist()
     loop_.Pause(100);
     player_.ClearPlaylist();
     loop_.Pause(100);
+    const std::optional<SavedPlaylist> record = ReadSavedPlaylist(store_);
     const std::string file = SavedPlaylistFile(player_);
     player_.AddFile(file);
     const std::optional<std::string> saved = ReadFileText(file);
@@ -704,6 +708,7 @@ bool Scheduler::GiveBackSavedPlaylist()
         inserts_.SetRecordLeft(true);
         return false;
     }
+    GoOnWith(player_, record ? record->next_entry : -1);
     ForgetSavedPlaylist(store_);
     return saved.has_value();
 }

@@ -1,8 +1,8 @@
 // The only door to the player program. Every operation finds the player anew, so a player that
 // was restarted is found by the next call. With no player answering, every operation returns at
 // once with the results of a missing window: PlayerVersion "0.", PlayState 0, PositionMs and
-// LengthSeconds 0, WritePlaylist 0, PlaylistLength -1, ShuffleState and RepeatState 0, and
-// commands do nothing. No call waits on a hung player longer than the adapter's bound.
+// LengthSeconds 0, WritePlaylist 0, PlaylistLength -1, ShuffleState and RepeatState 0,
+// NextEntry -1, and commands do nothing. No call waits on a hung player longer than the adapter's bound.
 // Called from the user-interface thread only.
 #pragma once
 
@@ -65,6 +65,18 @@ public:
     virtual void RepeatOn() = 0;
     virtual void RepeatOff() = 0;
     virtual void ClosePlayer() = 0;
+
+    // The list's entry (from 0) the player goes on with when the song on air ends: the one
+    // after it, the first after the last with repeat on, and after a song the list no longer
+    // holds (a clear set it aside) the one SetNextEntry named, else the first. -1 when nothing
+    // follows (the last entry with repeat off, an empty list), when nothing is on air, in
+    // shuffle order, or when the player cannot tell.
+    virtual long NextEntry() { return -1; }
+    // While a song set aside by a clear is on air, the list's entry at index follows it when it
+    // ends; the list keeps its entries and their order. Meant for that moment only: at other
+    // times what it does is the player's (Winamp moves its list position). An index outside
+    // the list does nothing.
+    virtual void SetNextEntry(long /*index*/) {}
 
     // The player's program file (winamp.exe, mpd) and its folder (with a trailing separator),
     // where winamp.m3u, the settings file and the event log live.

@@ -22,7 +22,9 @@ constexpr std::intptr_t kStartPlay = 102;
 constexpr std::intptr_t kPlayState = 104;
 constexpr std::intptr_t kPositionOrLength = 105;
 constexpr std::intptr_t kWritePlaylist = 120;
+constexpr std::intptr_t kSetPlaylistPosition = 121;
 constexpr std::intptr_t kPlaylistLength = 124;
+constexpr std::intptr_t kPlaylistPosition = 125;
 
 // Commands of WM_COMMAND.
 constexpr unsigned kToggleRepeat = 40022;
@@ -35,7 +37,8 @@ constexpr std::uintptr_t kCopyDataAddFile = 100;
 // Players from 1.7 on take a whole file name in one copy-data record; older ones only one
 // character per message.
 constexpr double kCopyDataVersion = 1.7;
-// The first numbers that know the request to write the playlist and the one for its length.
+// The first numbers that know the request to write the playlist and the one for its length
+// (and for reading and setting the list position).
 constexpr long kWritePlaylistNumber = 5812;  // 0x16B4
 constexpr long kPlaylistLengthNumber = 8192; // 0x2000
 
@@ -172,13 +175,21 @@ int WinampPlayer::WritePlaylist()
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(*reply & 0xFFFF));
 }
 
-long WinampPlayer::PlaylistLength()
+std::optional<WindowHandle> WinampPlayer::ListWindow()
 {
     const auto window = PlayerWindow();
     if (!window)
-        return -1;
+        return std::nullopt;
     const auto number = VersionOf(*window);
     if (!number || *number < kPlaylistLengthNumber)
+        return std::nullopt;
+    return window;
+}
+
+long WinampPlayer::PlaylistLength()
+{
+    const auto window = ListWindow();
+    if (!window)
         return -1;
     const auto reply = messages_.Send(*window, kWmUser, 0, kPlaylistLength);
     if (!reply)
@@ -247,6 +258,43 @@ void WinampPlayer::RepeatOff()
 void WinampPlayer::ClosePlayer()
 {
     Ask(kWmClose, 0, 0);
+}
+
+long WinampPlayer::NextEntry()
+{
+    const auto window = ListWindow();
+    if (!window)
+        return -1;
+    const auto state = messages_.Send(*window, kWmUser, 0, kPlayState);
+    if (!state || (*state != 1 && *state != 3) || MenuState(*window, kToggleShuffle) != 0)
+        return -1;
+    const auto length = messages_.Send(*window, kWmUser, 0, kPlaylistLength);
+    const auto position = messages_.Send(*window, kWmUser, 0, kPlaylistPosition);
+    if (!length || !position || *length <= 0 || *position < 0 || *position >= *length)
+        return -1;
+    if (named_next_ && named_next_->window == *window && named_next_->index == *position &&
+        messages_.WindowTitle(*window) == named_next_->title)
+        return named_next_->index;
+    if (*position + 1 < *length)
+        return static_cast<long>(*position + 1);
+    return MenuState(*window, kToggleRepeat) == 1 ? 0 : -1;
+}
+
+void WinampPlayer::SetNextEntry(long index)
+{
+    named_next_.reset();
+    const auto window = ListWindow();
+    if (!window || index < 0)
+        return;
+    const auto length = messages_.Send(*window, kWmUser, 0, kPlaylistLength);
+    if (!length || index >= *length)
+        return;
+    // The position is the entry a song the list no longer holds is followed by.
+    if (!messages_.Send(*window, kWmUser, static_cast<std::uintptr_t>(index),
+                        kSetPlaylistPosition))
+        return;
+    if (const auto title = messages_.WindowTitle(*window))
+        named_next_ = NamedNext{*window, index, *title};
 }
 
 std::string WinampPlayer::ProgramFile()

@@ -45,6 +45,8 @@ public:
     void RepeatOn() override;
     void RepeatOff() override;
     void ClosePlayer() override;
+    long NextEntry() override;
+    void SetNextEntry(long index) override;
     std::string ProgramFile() override;
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;
@@ -54,6 +56,8 @@ private:
     // window or it did not answer.
     std::optional<std::intptr_t> Ask(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
     std::optional<long> VersionOf(WindowHandle window);
+    // The player's window when its version knows the list's length and position requests.
+    std::optional<WindowHandle> ListWindow();
     int MenuState(WindowHandle window, unsigned command);
     int MenuState(unsigned command);
     void SetToggle(unsigned command, bool on);
@@ -61,6 +65,16 @@ private:
     WindowMessages& messages_;
     Launcher& launcher_;
     std::function<std::string()> folder_;
+
+    // The entry SetNextEntry named, and the window and title it was named under: while that
+    // song is still on air (same window, same title, same position) the entry follows it. The
+    // player's position alone cannot tell a song set aside from the entry it points at.
+    struct NamedNext {
+        WindowHandle window;
+        long index = -1;
+        std::string title;
+    };
+    std::optional<NamedNext> named_next_;
 };
 
 } // namespace tessaril

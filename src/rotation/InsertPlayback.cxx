@@ -71,6 +71,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
     } end_of_insert{underway_};
 
     const std::string playlist = player_folder_() + kPlaylistFile;
+    const long next_entry = EntryToFollow(player_);
     const std::optional<std::string> saved = SavePlaylist(playlist);
     if (!saved) {
         // Without a saved playlist nothing may be cleared, or the programme would be lost.
@@ -79,7 +80,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
         return false;
     }
 
-    NoteSavedPlaylist(store_, what, playlist);
+    NoteSavedPlaylist(store_, what, playlist, next_entry);
     while (player_.PlaylistLength() > 0) {
         player_.ClearPlaylist();
         loop_.Pause(kClearWaitMs);
@@ -103,7 +104,7 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
     if (ReadFileText(playlist) != saved)
         ReplaceFileContents(playlist, *saved);
     player_.AddFile(playlist);
-    return SavedPlaylistBack(*saved);
+    return SavedPlaylistBack(*saved, next_entry);
 }
 
 std::optional<std::string> InsertPlayback::SavePlaylist(const std::string& playlist)
@@ -158,7 +159,7 @@ std::optional<std::string> InsertPlayback::ReadSaved(const std::string& playlist
     return text;
 }
 
-bool InsertPlayback::SavedPlaylistBack(const std::string& saved)
+bool InsertPlayback::SavedPlaylistBack(const std::string& saved, long next_entry)
 {
     // A player gone in the middle (a crash, a kill) took nothing: the record stays, so the
     // entries go back when it answers again.
@@ -167,6 +168,7 @@ bool InsertPlayback::SavedPlaylistBack(const std::string& saved)
         record_left_ = true;
         return false;
     }
+    GoOnWith(player_, next_entry);
     ForgetSavedPlaylist(store_);
     return true;
 }

@@ -1,7 +1,8 @@
 // Playing one rotation item at once in place of whatever is on air. The player cannot be told
 // to play one file next, so its playlist is saved through the player (winamp.m3u in its
 // folder), emptied, the item played alone, and the saved playlist handed back while the item
-// plays; the player goes on with it when the item ends.
+// plays; the player goes on with it when the item ends, at the entry that followed the song
+// the item took off the air.
 //
 // Every wait is an EventLoop Pause, so timers (the scheduler tick included) and clicks are
 // handled in the middle of an insert. No message is shown for any failure.
@@ -68,7 +69,7 @@ private:
     std::optional<std::string> ReadSaved(const std::string& playlist);
     // The saved entries are in the player's list again: the record goes. False, the record
     // kept, when the player is gone.
-    bool SavedPlaylistBack(const std::string& saved);
+    bool SavedPlaylistBack(const std::string& saved, long next_entry);
 
     Store& store_;
     EventLoop& loop_;

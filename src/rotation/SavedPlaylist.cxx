@@ -3,6 +3,9 @@
 #include "base/TextFile.hxx"
 #include "store/RecoveryKeys.hxx"
 
+#include <charconv>
+#include <string>
+
 namespace tessaril
 {
 
@@ -20,11 +23,29 @@ std::string SavedPlaylistFile(Player& player)
 
 void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file)
 {
+    NoteSavedPlaylist(store, what, playlist_file, -1);
+}
+
+void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file,
+                       long next_entry)
+{
     // Both values or neither: a record that names no file, or no cause, helps nobody.
     Transaction transaction(store);
     store.WriteValue(kLm, keys::kRecovery, keys::recovery::kPlaylist, playlist_file);
     store.WriteValue(kLm, keys::kRecovery, keys::recovery::kUnderway, what);
+    store.WriteValue(kLm, keys::kRecovery, keys::recovery::kNextEntry,
+                     std::to_string(next_entry < 0 ? -1 : next_entry));
     transaction.Commit();
+}
+
+long EntryToFollow(Player& player)
+{
+    return player.NextEntry();
+}
+
+void GoOnWith(Player& player, long next_entry)
+{
+    player.SetNextEntry(next_entry < 0 ? 0 : next_entry);
 }
 
 void ForgetSavedPlaylist(Store& store)
@@ -39,6 +60,12 @@ std::optional<SavedPlaylist> ReadSavedPlaylist(Store& store)
     if (saved.underway.empty())
         return std::nullopt;
     saved.playlist_file = store.ReadValue(kLm, keys::kRecovery, keys::recovery::kPlaylist, "");
+    // A value that is not a whole number (a damaged record) means the first entry.
+    const std::string next = store.ReadValue(kLm, keys::kRecovery, keys::recovery::kNextEntry, "");
+    long value = -1;
+    const auto [end, error] = std::from_chars(next.data(), next.data() + next.size(), value);
+    if (error == std::errc() && end == next.data() + next.size() && value >= 0)
+        saved.next_entry = value;
     return saved;
 }
 

@@ -22,6 +22,8 @@ struct SavedPlaylist {
     std::string underway;
     // The playlist file that holds the saved entries.
     std::string playlist_file;
+    // The saved entry play goes on with once they are back (EntryToFollow); -1: the first.
+    long next_entry = -1;
 };
 
 // Where the player writes its playlist when asked to save it, and so where the entries of an
@@ -30,6 +32,19 @@ std::string SavedPlaylistFile(Player& player);
 
 // what is about to empty the player's playlist, whose entries wait in playlist_file.
 void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file);
+// The same, with the entry play is to go on with once they are back (EntryToFollow).
+void NoteSavedPlaylist(Store& store, std::string_view what, std::string_view playlist_file,
+                       long next_entry);
+
+// An insert takes the song on air off and plays its item; the station then goes on with what
+// would have followed that song, not with the top of the list. Asked before the list is saved:
+// the entry that follows the song on air (the first after the last with repeat on); -1 when
+// nothing does (the last entry with repeat off, a stopped player, an empty list, shuffle).
+long EntryToFollow(Player& player);
+// Once the saved entries are back behind the item on air: play goes on with next_entry after
+// the item, or with the first entry when next_entry is -1 (nothing followed: a station that
+// loses its last song to an insert starts its list again rather than fall silent).
+void GoOnWith(Player& player, long next_entry);
 
 // The entries are back (or were given up on purpose): nothing is left to give back.
 void ForgetSavedPlaylist(Store& store);

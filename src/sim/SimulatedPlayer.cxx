@@ -329,9 +329,9 @@ std::optional<std::string> SimulatedPlayer::PlayerWindowTitle()
     const std::optional<std::string> path = CurrentPath();
     if (!path)
         return IdleTitle(version_);
-    // A song set aside by a clear plays while the list is empty; the list position is then
-    // back at its start.
-    const std::size_t number = set_aside_ ? 1 : cursor_ + 1;
+    // A song set aside by a clear keeps the number it had in the list, as Winamp's title does
+    // until the next song.
+    const std::size_t number = set_aside_ ? aside_number_ : cursor_ + 1;
     std::string title = std::to_string(number) + ". " + DisplayName(*path) + " - Winamp";
     if (state_ == Playback::Paused)
         title += " [Paused]";
@@ -490,6 +490,28 @@ void SimulatedPlayer::ClosePlayer()
     Record("ClosePlayer");
     if (Answering())
         Vanish();
+}
+
+long SimulatedPlayer::NextEntry()
+{
+    if (!Answering() || state_ == Playback::Stopped || shuffle_ || entries_.empty())
+        return -1;
+    if (set_aside_)
+        return static_cast<long>(cursor_ < entries_.size() ? cursor_ : 0);
+    if (cursor_ + 1 < entries_.size())
+        return static_cast<long>(cursor_ + 1);
+    return repeat_ ? 0 : -1;
+}
+
+void SimulatedPlayer::SetNextEntry(long index)
+{
+    Record("SetNextEntry " + std::to_string(index));
+    // Like Winamp's list position: a song set aside is followed by the entry it names, and a
+    // stopped player starts there. An entry on air stays on air.
+    if (!Answering() || index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+        return;
+    if (set_aside_ || state_ == Playback::Stopped)
+        cursor_ = static_cast<std::size_t>(index);
 }
 
 void SimulatedPlayer::ReloadSettings()
@@ -702,8 +724,10 @@ void SimulatedPlayer::Append(std::string_view path_or_stream)
 void SimulatedPlayer::Clear()
 {
     // Clearing under a song on air leaves it playing, outside the list.
-    if (state_ != Playback::Stopped && !set_aside_ && cursor_ < entries_.size())
+    if (state_ != Playback::Stopped && !set_aside_ && cursor_ < entries_.size()) {
         set_aside_ = entries_[cursor_].path;
+        aside_number_ = cursor_ + 1;
+    }
     entries_.clear();
     cursor_ = 0;
 }

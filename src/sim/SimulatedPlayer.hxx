@@ -117,7 +117,8 @@ public:
 
     // Every command operation called, in order, whether or not a player was there to take it:
     // "AddFile <text>", "ClearPlaylist", "StartPlay", "StopPlay", "WritePlaylist", "ShuffleOn",
-    // "ShuffleOff", "RepeatOn", "RepeatOff", "ClosePlayer", "LaunchPlayer", "ReloadSettings".
+    // "ShuffleOff", "RepeatOn", "RepeatOff", "ClosePlayer", "LaunchPlayer", "ReloadSettings",
+    // "SetNextEntry <index>".
     const std::vector<std::string>& Commands() const { return commands_; }
     void ClearCommands() { commands_.clear(); }
     void SetCommandObserver(CommandObserver observer) { observer_ = std::move(observer); }
@@ -167,6 +168,8 @@ public:
     void RepeatOn() override;
     void RepeatOff() override;
     void ClosePlayer() override;
+    long NextEntry() override;
+    void SetNextEntry(long index) override;
     // Only recorded: the simulated player has no settings of its own.
     void ReloadSettings() override;
     std::string ProgramFile() override;
@@ -233,6 +236,8 @@ private:
     std::size_t cursor_ = 0; // the current entry of the list, when it has one
     // The song left on air by a clear: it plays on outside the list.
     std::optional<std::string> set_aside_;
+    // The number the song set aside had in the list, which its title keeps.
+    std::size_t aside_number_ = 1;
     Playback state_ = Playback::Stopped;
     long long position_ms_ = 0;
     bool shuffle_ = false;

@@ -16,6 +16,9 @@ namespace recovery
 inline constexpr std::string_view kUnderway = "underway";
 // The full path of the playlist file that holds the saved entries (winamp.m3u).
 inline constexpr std::string_view kPlaylist = "playlist";
+// The entry of the saved list (from 0) that followed the song on air when the list was saved:
+// play goes on there once the entries are back. Missing: from the first.
+inline constexpr std::string_view kNextEntry = "nextentry";
 } // namespace recovery
 
 } // namespace tessaril::keys

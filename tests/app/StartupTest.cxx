@@ -3,6 +3,7 @@
 #include "base/TextFile.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "jobs/LiveFeed.hxx"
+#include "rotation/SavedPlaylist.hxx"
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/SimulatedPlayer.hxx"
 #include "sim/VirtualTime.hxx"
@@ -411,9 +412,12 @@ protected:
         events_.clear();
         player_->ClearCommands();
     }
-    std::vector<std::string> Restored() const
+    // The saved list goes back, and play goes on with the entry its record names (the first
+    // without one).
+    std::vector<std::string> Restored(long next_entry = 0) const
     {
-        return {"ClearPlaylist", "AddFile " + folder_ + "winamp.m3u"};
+        return {"ClearPlaylist", "AddFile " + folder_ + "winamp.m3u",
+                "SetNextEntry " + std::to_string(next_entry)};
     }
 };
 
@@ -481,11 +485,13 @@ TEST_F(EndingTest, QuitGivesThePlaylistBackOnlyWhileAnInsertIsUnderWay)
         W().jobs.Label3.SetVisible(c.jobs_notice);
         W().jingles.Label3.SetVisible(c.jingles_notice);
         W().hvr.Label3.SetVisible(c.hvr_notice);
+        // The insert under way took the first song off the air: the third followed it.
+        NoteSavedPlaylist(*store_, "Jingle 1", folder_ + "winamp.m3u", 2);
         dialogs_.QueueAnswer(BoxAnswer::Yes);
 
         EXPECT_TRUE(App().StartupSequence().QuitCommand());
 
-        EXPECT_EQ(player_->Commands(), c.restores ? Restored() : std::vector<std::string>{});
+        EXPECT_EQ(player_->Commands(), c.restores ? Restored(2) : std::vector<std::string>{});
         EXPECT_EQ(events_, (std::vector<std::string>{"tray remove", "end"}));
         EXPECT_TRUE(App().Ended());
         // Quitting logs the exit but writes no window's place.
@@ -624,7 +630,8 @@ TEST_F(EndingTest, RestorePlayerPlaylistClearsUntilEmptyThenLoadsTheSavedList)
 
     RestorePlayerPlaylist(*player_, time_);
 
-    EXPECT_EQ(player_->Commands(), Restored());
+    EXPECT_EQ(player_->Commands(),
+              (std::vector<std::string>{"ClearPlaylist", "AddFile " + folder_ + "winamp.m3u"}));
     EXPECT_DOUBLE_EQ(time_.NowMs() - before, 10 + 100);
     EXPECT_EQ(player_->Entries(),
               (std::vector<std::string>{"/music/1.mp3", "/music/2.mp3", "/music/3.mp3"}));

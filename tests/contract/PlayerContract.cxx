@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +92,27 @@ protected:
     std::filesystem::path FolderOf(const std::string& path)
     {
         return std::filesystem::path(path).parent_path();
+    }
+
+    // Has the player save its list as winamp.m3u in its folder, and waits for the file.
+    bool SaveList(const std::string& saved)
+    {
+        std::filesystem::remove(saved);
+        p().WritePlaylist();
+        return world_->WaitUntil([&] { return std::filesystem::exists(saved); }, 3);
+    }
+
+    // The item played at once in place of what is on air, the list left empty under it.
+    void PlayAlone(const Track& item)
+    {
+        while (p().PlaylistLength() > 0)
+            p().ClearPlaylist();
+        p().ClearPlaylist();
+        p().AddFile(item.path);
+        p().StartPlay();
+        world_->Advance(0.1);
+        while (p().PlaylistLength() > 0)
+            p().ClearPlaylist();
     }
 
     // Every result a player gives when no player answers, each call within the bound.
@@ -271,18 +293,9 @@ TEST_P(PlayerContract, AnInsertGivesTheSavedTenEntriesBackBehindIt)
     ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
 
     const std::string saved = p().PlayerFolder() + "winamp.m3u";
-    std::filesystem::remove(saved);
-    p().WritePlaylist();
-    ASSERT_TRUE(world_->WaitUntil([&] { return std::filesystem::exists(saved); }, 3));
+    ASSERT_TRUE(SaveList(saved));
 
-    while (p().PlaylistLength() > 0)
-        p().ClearPlaylist();
-    p().ClearPlaylist();
-    p().AddFile(jingle.path);
-    p().StartPlay();
-    world_->Advance(0.1);
-    while (p().PlaylistLength() > 0)
-        p().ClearPlaylist();
+    PlayAlone(jingle);
     EXPECT_EQ(p().PlaylistLength(), 0);
     EXPECT_TRUE(TitleShows(jingle.name)) << Title();
     p().AddFile(saved);
@@ -307,6 +320,104 @@ TEST_P(PlayerContract, AnInsertGivesTheSavedTenEntriesBackBehindIt)
     p().StartPlay();
     ASSERT_TRUE(world_->WaitUntil([&] { return p().PlayState() == 1; }, 3));
     EXPECT_TRUE(StartsWith(Title(), "1. " + programme[0].name + " - ")) << Title();
+}
+
+// The entries of a playlist file as written, without its comment lines.
+std::vector<std::string> ListedEntries(const std::string& path)
+{
+    std::vector<std::string> entries;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(line);
+    }
+    return entries;
+}
+
+// After an insert, cued or not, the programme goes on with the entry that followed the song
+// the insert took off the air, never from the top of the list; the list keeps its entries in
+// their order. A song that was the last entry is followed by the first, repeat on or off.
+TEST_P(PlayerContract, AfterAnInsertPlayGoesOnWithTheEntryThatFollowedTheSongOnAir)
+{
+    struct Case {
+        const char* what;
+        int entries;
+        int on_air; // the song on air when the insert begins, from 1
+        bool repeat;
+        bool cued; // the item waits for the song on air to end
+        int next;  // the entry expected after the item, from 1
+    };
+    static constexpr Case kCases[] = {
+        {"the third of four", 4, 3, true, false, 4},
+        {"the second of four, cued", 4, 2, true, true, 3},
+        {"the last, with repeat", 3, 3, true, false, 1},
+        {"the last, without repeat", 3, 3, false, false, 1},
+    };
+    std::vector<Track> programme;
+    for (int i = 1; i <= 4; ++i)
+        programme.push_back(MakeTrack("song" + std::to_string(i) + ".flac", 2,
+                                      "Artist " + std::to_string(i), "Song " + std::to_string(i)));
+    auto jingle = MakeTrack("jingle.flac", 1, "Station", "Jingle");
+    const std::string saved = p().PlayerFolder() + "winamp.m3u";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        p().StopPlay();
+        p().ClearPlaylist();
+        if (c.repeat)
+            p().RepeatOn();
+        else
+            p().RepeatOff();
+        // Under Wine no window menu of another process can be read, so Winamp's repeat switch
+        // can be neither set nor read there: what follows the last entry is not known.
+        if (c.on_air == c.entries && p().RepeatState() != (c.repeat ? 1 : 0)) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": the repeat switch cannot be set here\n";
+            continue;
+        }
+        for (int i = 0; i < c.entries; ++i)
+            p().AddFile(programme[i].path);
+        p().StartPlay();
+        const Track& on_air = programme[c.on_air - 1];
+        ASSERT_TRUE(world_->WaitUntil(
+            [&] { return TitleShows(std::to_string(c.on_air) + ". " + on_air.name); },
+            2.0 * c.on_air + 3))
+            << Title();
+        const long follow = p().NextEntry();
+        EXPECT_EQ(follow, c.on_air < c.entries ? c.on_air : (c.repeat ? 0 : -1));
+
+        ASSERT_TRUE(SaveList(saved));
+        const std::vector<std::string> before = ListedEntries(saved);
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(c.entries));
+
+        if (c.cued) {
+            // The list behind the song on air is replaced by the item, which follows it.
+            p().ClearPlaylist();
+            p().AddFile(jingle.path);
+            ASSERT_TRUE(world_->WaitUntil([&] { return TitleShows(jingle.name); }, 4)) << Title();
+            // The item plays on alone while the saved entries go back behind it.
+            while (p().PlaylistLength() > 0)
+                p().ClearPlaylist();
+        } else {
+            PlayAlone(jingle);
+        }
+        ASSERT_TRUE(TitleShows(jingle.name)) << Title();
+        p().AddFile(saved);
+        p().SetNextEntry(follow < 0 ? 0 : follow);
+        EXPECT_EQ(p().PlaylistLength(), c.entries);
+        EXPECT_TRUE(TitleShows(jingle.name)) << Title();
+        // A second insert while the item plays goes on where this one would have.
+        EXPECT_EQ(p().NextEntry(), follow < 0 ? 0 : follow);
+
+        const Track& next = programme[c.next - 1];
+        ASSERT_TRUE(world_->WaitUntil([&] { return !TitleShows(jingle.name); }, 4)) << Title();
+        EXPECT_TRUE(StartsWith(Title(), std::to_string(c.next) + ". " + next.name + " - "))
+            << Title();
+        EXPECT_EQ(p().PlayState(), 1);
+        EXPECT_EQ(p().PlaylistLength(), c.entries);
+        ASSERT_TRUE(SaveList(saved));
+        EXPECT_EQ(ListedEntries(saved), before);
+    }
 }
 
 TEST_P(PlayerContract, APlaylistFileAddsItsEntries)

@@ -333,19 +333,21 @@ TEST_F(EndToEndTest, AStationsJingleAndJobThroughTheRealProgramAndMpd)
         milliseconds(20)))
         << "now " << during.current << " of " << during.queue.size() << Told();
     EXPECT_EQ(during.state, MPD_STATE_PLAY);
-    EXPECT_TRUE(EndsWith(during.queue[0], "jingle.wav")) << during.queue[0];
-    EXPECT_TRUE(EndsWith(during.queue[1], "station.wav")) << during.queue[1];
+    // In front of the song that followed the one it took off the air.
+    EXPECT_TRUE(EndsWith(during.queue[0], "station.wav")) << during.queue[0];
+    EXPECT_TRUE(EndsWith(during.queue[1], "jingle.wav")) << during.queue[1];
     EXPECT_TRUE(EndsWith(during.queue[2], "second.wav")) << during.queue[2];
-    // Once it has played, the station's playlist is the player's again, and the jingle is gone
-    // from it.
+    // Once it has played, the station's playlist is the player's again, the jingle is gone
+    // from it, and the programme goes on with that song.
     PlayerView after;
     ASSERT_TRUE(WaitFor(seconds(30),
                         [&] {
                             after = mpd.Look();
-                            return EndsWith(after.current, "station.wav") &&
+                            return EndsWith(after.current, "second.wav") &&
                                    after.queue.size() == 2;
                         }))
         << after.current << " of " << after.queue.size() << Told();
+    EXPECT_TRUE(EndsWith(after.queue[0], "station.wav"));
     EXPECT_TRUE(EndsWith(after.queue[1], "second.wav"));
     EXPECT_NE(Log().find("| OK Jingle 1\r\n"), std::string::npos) << Told();
     ASSERT_LT(WallClock::now() + seconds(10), job_at)
@@ -363,7 +365,7 @@ TEST_F(EndToEndTest, AStationsJingleAndJobThroughTheRealProgramAndMpd)
         return Out().find("second start: the window is brought to the front") != std::string::npos;
     })) << Told();
     EXPECT_EQ(ReadAll(root_ / "config/tessaril/store.db"), store_before);
-    EXPECT_TRUE(EndsWith(mpd.Look().current, "station.wav"));
+    EXPECT_TRUE(EndsWith(mpd.Look().current, "second.wav"));
 
     // The job's file plays within the job's second. Watched closely from shortly before it.
     ASSERT_TRUE(WaitFor(job_at - seconds(3) - WallClock::now() + seconds(1),

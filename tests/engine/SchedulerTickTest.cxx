@@ -583,7 +583,12 @@ TEST_F(SchedulerTickTest, ACuedJingleWaitsForTheSongOnAirThroughAPause)
     RunUntil(10, 6, 5);
     EXPECT_EQ(player_->OnAir(), jingle);
     EXPECT_EQ(player_->Entries().size(), 2u);
-    EXPECT_EQ(player_->Commands().back(), "AddFile " + player_->PlayerFolder() + "winamp.m3u");
+    const auto& commands = player_->Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2],
+              "AddFile " + player_->PlayerFolder() + "winamp.m3u");
+    // The jingle took the place of the song that followed the one on air: that one goes on.
+    EXPECT_EQ(commands.back(), "SetNextEntry 1");
     EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:06:00 | OK Jingle 1");
     EXPECT_EQ(windows_->jobs.lbljngcnt.Text(), "10:11:00");
     EXPECT_EQ(windows_->jingles.Label4.Text(), "");
@@ -682,14 +687,15 @@ TEST_F(SchedulerTickTest, AnHvrSongIsPutOffWhileAJingleWaitsAndThenWaitsForItsOw
               "Running next Jingle in : 00:04:30  | Running next HVR Song in : Running Now");
     EXPECT_EQ(player_->Commands().back(), "AddFile " + hit);
 
-    // The entry on air (the saved list, given back behind the jingle) ends at 10:09:11; the
-    // HVR song follows and that list goes back behind it.
-    RunUntil(10, 9, 12);
+    // The entry on air (the saved list, given back behind the jingle, goes on with the song
+    // after the one the jingle followed) ends at 10:10:30; the HVR song follows and that list
+    // goes back behind it, from its top: nothing followed its last entry.
+    RunUntil(10, 10, 31);
     EXPECT_EQ(player_->OnAir(), hit);
     EXPECT_EQ(player_->Entries(), (std::vector<std::string>{song, next}));
-    EXPECT_EQ(player_->Commands().back(), "AddFile " + player_->PlayerFolder() + "winamp.m3u");
-    EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:09:11 | OK HVR Song 1");
-    EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), "10:34:11");
+    EXPECT_EQ(player_->Commands().back(), "SetNextEntry 0");
+    EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:10:30 | OK HVR Song 1");
+    EXPECT_EQ(windows_->jobs.lblhvrcnt.Text(), "10:35:30");
     EXPECT_EQ(windows_->hvr.Label4.Text(), "");
     EXPECT_EQ(windows_->jobs.lbltitle.Text(), "");
 }

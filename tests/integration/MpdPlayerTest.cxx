@@ -2,6 +2,8 @@
 // files new to its music folder, and the saved list's form.
 #include "MpdServer.hxx"
 
+#include "base/TextFile.hxx"
+
 #include "platform/posix/PosixLauncher.hxx"
 #include "player/mpd/MpdConfig.hxx"
 #include "player/mpd/MpdPlayer.hxx"
@@ -10,6 +12,7 @@
 #include "support/Processes.hxx"
 
 #include <gtest/gtest.h>
+#include <mpd/client.h>
 
 #include <chrono>
 #include <csignal>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace tessaril
 {
@@ -283,6 +287,102 @@ TEST_F(MpdRunningTest, TheSavedListHasAbsolutePathsAndLeavesOutTheSongSetAside)
     player_->WritePlaylist();
     EXPECT_EQ(ReadAll(server_.PlayerFolder() + "winamp.m3u"),
               "#EXTM3U\n#EXTINF:2,outside\n" + outside + "\n#EXTINF:3,In - Side\n" + inside + "\n");
+}
+
+// MPD's queue as another client sees it: every entry's URI, in order.
+std::vector<std::string> QueueOf(const std::string& socket)
+{
+    std::vector<std::string> uris;
+    mpd_connection* c = mpd_connection_new(socket.c_str(), 0, 5000);
+    if (c != nullptr && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS &&
+        mpd_send_list_queue_meta(c)) {
+        while (mpd_song* song = mpd_recv_song(c)) {
+            uris.emplace_back(mpd_song_get_uri(song));
+            mpd_song_free(song);
+        }
+        mpd_response_finish(c);
+    }
+    if (c != nullptr)
+        mpd_connection_free(c);
+    return uris;
+}
+
+// The station's queue was filled by hand (another client), with names MPD takes whatever they
+// hold; an insert saves it, empties it and gives it back, and every entry MPD listed must come
+// back in its place. MPD's own playlist loader drops a line whose file name begins with a
+// blank, so the saved list must not go through it.
+TEST_F(MpdRunningTest, AnInsertGivesBackEveryEntryWhateverItsName)
+{
+    static const char* const kNames[] = {
+        " leading blank.flac",     "   three leading blanks.flac", " blanks at both ends .flac",
+        "trailing blank.flac ",    "#hash first.flac",             "# hash and blank.flac",
+        "double\"quote.flac",      "single'quote.flac",            "carriage\rreturn.flac",
+        "carriage return last\r",  "not utf-8 \xff\xfe.flac",      "latin-1 caf\xe9.flac",
+        "tab\tinside.flac",        "back\\slash.flac",             "percent%20encoded.flac",
+        "unicode \xc3\xbc.flac",   "plain.flac",
+    };
+    const std::string outside = server_.Root() + "/outside";
+    fs::create_directories(outside);
+    std::vector<std::string> paths;
+    const std::string tone = server_.MakeTone(server_.Root() + "/tone.flac", 30, "", "");
+    ASSERT_FALSE(tone.empty());
+    for (const std::string& folder : {server_.MusicFolder(), outside}) {
+        for (const char* name : kNames) {
+            paths.push_back(folder + "/" + name);
+            fs::copy_file(tone, paths.back());
+        }
+    }
+    ASSERT_TRUE(server_.Update(""));
+    const std::string jingle = server_.MakeTone("jingle.flac", 5, "Station", "Jingle");
+    ASSERT_TRUE(server_.Update("jingle.flac"));
+
+    mpd_connection* hand = mpd_connection_new(server_.Socket().c_str(), 0, 5000);
+    ASSERT_TRUE(hand != nullptr && mpd_connection_get_error(hand) == MPD_ERROR_SUCCESS);
+    for (const std::string& path : paths)
+        if (!mpd_run_add(hand, path.c_str()))
+            mpd_connection_clear_error(hand); // MPD cannot play it: it is not in the queue
+    mpd_connection_free(hand);
+    const std::vector<std::string> before = QueueOf(server_.Socket());
+    // MPD takes the names that begin with blanks (the ones its loader drops), both inside its
+    // music folder and outside.
+    for (const std::string& name : {std::string(" leading blank.flac"),
+                                    outside + "/   three leading blanks.flac"})
+        EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name;
+    ASSERT_GE(before.size(), 20u);
+
+    player_->StartPlay();
+    ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));
+    const std::string saved = server_.PlayerFolder() + "winamp.m3u";
+    player_->WritePlaylist();
+    ASSERT_TRUE(fs::exists(saved));
+    player_->ClearPlaylist();
+    player_->AddFile(jingle);
+    player_->StartPlay();
+    ASSERT_TRUE(WaitUntil([&] { return player_->PlayState() == 1; }, 3));
+    player_->ClearPlaylist();
+    ASSERT_EQ(player_->PlaylistLength(), 0);
+    player_->AddFile(saved);
+
+    EXPECT_EQ(player_->PlaylistLength(), static_cast<long>(before.size()));
+    std::vector<std::string> after = QueueOf(server_.Socket());
+    // The jingle plays on, set aside in front of the entries given back.
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "jingle.flac");
+    after.erase(after.begin());
+    EXPECT_EQ(after, before);
+
+    // A long list, with files gone since it was saved here and there: those are left out, and
+    // every entry after them still comes back.
+    player_->StopPlay();
+    player_->ClearPlaylist();
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < 600; ++i) {
+        const bool gone = i == 0 || i == 255 || i == 256 || i == 599;
+        text += "#EXTINF:30,tone\n" + (gone ? outside + "/gone.flac" : tone) + "\n";
+    }
+    ASSERT_TRUE(ReplaceFileContents(saved, text));
+    player_->AddFile(saved);
+    EXPECT_EQ(QueueOf(server_.Socket()), std::vector<std::string>(596, tone));
 }
 
 } // namespace

@@ -271,14 +271,17 @@ TEST_P(ProgramCrashTest, AStartAfterAKillInACuedJinglesWaitGivesTheSavedEntriesB
 
     queue = mpd.Read();
     ASSERT_TRUE(queue);
-    // a plays on; behind it stand the saved entries, the jingle gone.
+    // a plays on, the saved entries back in their order around it and the jingle gone; b,
+    // which followed a when the jingle was cued, comes next.
     EXPECT_TRUE(queue->playing);
     ASSERT_GE(queue->current, 0);
     ASSERT_LT(static_cast<std::size_t>(queue->current), queue->uris.size());
-    const std::vector<std::string> names = Names(queue->uris);
+    std::vector<std::string> names = Names(queue->uris);
     EXPECT_EQ(names[static_cast<std::size_t>(queue->current)], "a.wav");
     const std::vector<std::string> behind(names.begin() + queue->current + 1, names.end());
-    EXPECT_EQ(behind, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(behind, (std::vector<std::string>{"b.wav", "c.wav"}));
+    names.erase(names.begin() + queue->current);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
     {
         auto opened = SqliteStore::Open(StorePath().string());
         ASSERT_TRUE(opened) << opened.error;

@@ -120,18 +120,22 @@ TEST_F(InsertPlaybackTest, TheItemPlaysAndThePlayersOwnEntriesComeBackBehindIt)
         EXPECT_EQ(player_->Entries(), programme);
         EXPECT_EQ(Count("WritePlaylist"), c.requests);
         EXPECT_EQ(Count("AddFile " + jingle), 1);
-        EXPECT_EQ(player_->Commands().back(), "AddFile " + folder_ + "winamp.m3u");
+        // The saved entries come back, and the song after the one the item took off the air
+        // is named to follow it.
+        const auto& commands = player_->Commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], "AddFile " + folder_ + "winamp.m3u");
+        EXPECT_EQ(commands.back(), "SetNextEntry 1");
         const double took = time_.NowMs() - started;
         EXPECT_GE(took, 500.0 * (c.requests - 1) + 400);
         // Timers went on running through the waits.
         EXPECT_GE(ticks, static_cast<int>(took / 100) - 1);
         timer->Stop();
 
-        // When the item ends the player goes on with its own programme.
+        // When the item ends the player goes on with its own programme, at the song after
+        // the one that was on air.
         time_.Run(13'000);
-        ASSERT_TRUE(player_->OnAir());
-        EXPECT_NE(std::find(programme.begin(), programme.end(), *player_->OnAir()),
-                  programme.end());
+        EXPECT_EQ(player_->OnAir(), programme[1]);
         EXPECT_EQ(player_->Entries(), programme);
 
         player_->UserClear();

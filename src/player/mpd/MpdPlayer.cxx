@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -408,6 +409,7 @@ bool MpdPlayer::Fetch()
     s.song_pos = mpd_status_get_song_pos(status);
     s.song_id = mpd_status_get_song_id(status);
     s.next_id = mpd_status_get_next_song_id(status);
+    s.next_pos = mpd_status_get_next_song_pos(status);
     s.elapsed_ms = mpd_status_get_elapsed_ms(status);
     s.total_seconds = mpd_status_get_total_time(status);
     s.random = mpd_status_get_random(status);
@@ -543,6 +545,16 @@ long MpdPlayer::ListLength(const Status& s) const
     if (SetAside() && length > 0)
         --length;
     return std::max(0L, length);
+}
+
+std::set<unsigned> MpdPlayer::NotListed(const Status& s) const
+{
+    std::set<unsigned> positions;
+    for (const auto& piece : s.silence)
+        positions.insert(piece.second);
+    if (SetAside() && s.song_id == aside_id_ && s.song_pos >= 0)
+        positions.insert(static_cast<unsigned>(s.song_pos));
+    return positions;
 }
 
 std::string MpdPlayer::SilenceFor(const Status& s)
@@ -1006,6 +1018,58 @@ bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
     return Settle(mpd_run_add(c, uri.c_str()));
 }
 
+bool MpdPlayer::AddSavedEntries(mpd_connection* c, const std::string& file)
+{
+    const std::optional<std::string> text = ReadFileText(file);
+    if (!text)
+        return false;
+    // One entry a line, exactly as written: only the line feed ends a line, since a name may
+    // hold a carriage return or begin and end with blanks. A carriage return at the very end
+    // is a line end of a list written elsewhere: no file MPD can play ends its name with one.
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < text->size();) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string line = text->substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(std::move(line));
+    }
+    // In command lists of a bounded size (MPD refuses one too large); an entry MPD refuses
+    // (a file gone since) ends its list there, and the next list goes on after it.
+    constexpr std::size_t kPerList = 256;
+    bool added = false;
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t count = std::min(kPerList, entries.size() - first);
+        ++round_trips_;
+        bool ok = mpd_command_list_begin(c, false);
+        for (std::size_t i = 0; ok && i < count; ++i)
+            ok = mpd_send_add(c, entries[first + i].c_str());
+        ok = ok && mpd_command_list_end(c) && mpd_response_finish(c);
+        if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS) {
+            added = true;
+            first += count;
+            continue;
+        }
+        if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) {
+            Settle(false); // a timeout or a broken connection: nothing more goes in
+            return added;
+        }
+        // The list's entries before the refused one went in.
+        const unsigned failed = mpd_connection_get_server_error_location(c);
+        Settle(false);
+        c = command_.Get();
+        if (c == nullptr)
+            return added;
+        added = added || failed > 0;
+        first += std::min<std::size_t>(failed, count) + 1;
+    }
+    return added;
+}
+
 void MpdPlayer::AddFile(std::string_view path_or_stream)
 {
     Guarded([&] {
@@ -1027,6 +1091,8 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
             int id = mpd_run_add_id(c, settings_.linein.c_str());
             if ((added = Settle(id >= 0)))
                 line_titles_[id] = LineTitle(text);
+        } else if (text == settings_.folder + "winamp.m3u") {
+            added = AddSavedEntries(c, text);
         } else if (IsPlaylistFile(text)) {
             // MPD reads the playlist itself, relative entries against the playlist's folder.
             ++round_trips_;
@@ -1253,6 +1319,70 @@ void MpdPlayer::NoteFileWritten(bool written, int error_number)
 std::optional<Player::PlaylistWrite> MpdPlayer::LastPlaylistWrite()
 {
     return last_write_;
+}
+
+long MpdPlayer::NextEntry()
+{
+    return Guarded(-1L, [&] {
+        if (!PlayerRunning())
+            return -1L;
+        const Status& s = status_;
+        if (s.query_failed || !OnAir(s.state) || s.random || ListLength(s) == 0)
+            return -1L;
+        const std::set<unsigned> not_listed = NotListed(s);
+        // The list entry at a queue position: how many of the list's entries come before it.
+        const auto entry_at = [&](unsigned pos) -> long {
+            if (pos >= s.queue_length || not_listed.count(pos) != 0)
+                return -1L;
+            const auto before = std::distance(not_listed.begin(), not_listed.lower_bound(pos));
+            return static_cast<long>(pos) - static_cast<long>(before);
+        };
+        if (s.next_pos < 0)
+            return -1L; // the end of the queue
+        const auto next = static_cast<unsigned>(s.next_pos);
+        if (!IsSilenceId(s, s.next_id))
+            return entry_at(next);
+        if (IsSilence(s))
+            return -1L; // the end of the list is playing out
+        // A piece of silence in front of what follows: that is the next entry, or at the end
+        // of the queue the first, with repeat on.
+        const long after = entry_at(next + 1);
+        return after >= 0 ? after : (s.repeat ? 0L : -1L);
+    });
+}
+
+void MpdPlayer::SetNextEntry(long index)
+{
+    Guarded([&] {
+        Service();
+        if (!Usable() || status_.query_failed || index < 0)
+            return;
+        const Status s = status_;
+        // Only a song set aside has no place in the list, and so can be moved in front of any
+        // entry without changing the list's order.
+        if (!SetAside() || s.song_id != aside_id_ || !OnAir(s.state) || s.song_pos < 0)
+            return;
+        const std::set<unsigned> not_listed = NotListed(s);
+        std::optional<unsigned> target;
+        long seen = 0;
+        for (unsigned pos = 0; pos < s.queue_length && !target; ++pos)
+            if (not_listed.count(pos) == 0 && seen++ == index)
+                target = pos;
+        if (!target)
+            return;
+        // The song moves with the piece of silence that follows it, if one does.
+        const auto start = static_cast<unsigned>(s.song_pos);
+        unsigned end = start + 1;
+        if (IsSilenceId(s, s.next_id) && s.next_pos == static_cast<int>(end))
+            ++end;
+        if (*target == end)
+            return; // it follows already
+        const unsigned to = *target > start ? *target - (end - start) : *target;
+        mpd_connection* c = command_.Get();
+        ++round_trips_;
+        Settle(mpd_run_move_range(c, start, end, to));
+        Stale();
+    });
 }
 
 void MpdPlayer::ClosePlayer()

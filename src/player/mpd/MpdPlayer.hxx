@@ -7,7 +7,10 @@
 //   added next plays after it, StartPlay starts the list's first entry). It leaves the queue as
 //   soon as anything else plays or playback stops.
 // - WritePlaylist writes the list (without a song set aside) as winamp.m3u in the player's
-//   folder, with absolute paths; AddFile of a playlist file loads its entries.
+//   folder, with absolute paths; AddFile of a playlist file loads its entries (those of
+//   winamp.m3u each exactly as written, whatever its file name holds).
+// - SetNextEntry moves a song set aside in front of the entry named, so the list keeps its
+//   order and MPD plays that entry next.
 // - The window title reads like Winamp's: "N. Artist - Title - MPD", "MPD" with no song.
 //
 // Nothing waits on MPD longer than it must:
@@ -95,6 +98,8 @@ public:
     void RepeatOn() override;
     void RepeatOff() override;
     void ClosePlayer() override;
+    long NextEntry() override;
+    void SetNextEntry(long index) override;
     std::string ProgramFile() override;
     std::string PlayerFolder() override;
     bool LaunchPlayer() override;
@@ -137,6 +142,7 @@ private:
         int song_pos = -1;
         int song_id = -1;
         int next_id = -1;
+        int next_pos = -1;
         unsigned elapsed_ms = 0;
         unsigned total_seconds = 0;
         bool random = false;
@@ -198,6 +204,8 @@ private:
     static bool IsSilenceId(const Status& s, int id);
     bool NextIsListEntry(const Status& s) const;
     long ListLength(const Status& s) const;
+    // The queue positions that are not entries of the list: silence and a song set aside on air.
+    std::set<unsigned> NotListed(const Status& s) const;
     int SilenceQueued(const Status& s) const;
     // The position carried forward from when the status was read, as far as the song's end.
     long ExtrapolatedMs(const Status& s) const;
@@ -208,6 +216,10 @@ private:
     void ForgetAside();
     std::string DisplayName(const Status& s) const;
     bool AddOne(mpd_connection* c, const std::string& uri);
+    // Adds the entries of a list WritePlaylist wrote (our saved playlist) itself, each as it
+    // was written: MPD's playlist loader would drop a line whose file name begins with a blank.
+    // True when any entry went in.
+    bool AddSavedEntries(mpd_connection* c, const std::string& file);
     std::string ServerMusicDirectory(mpd_connection* c);
     // MPD's answer alone: "" when it does not tell.
     std::string AskedMusicDirectory(mpd_connection* c);

@@ -237,11 +237,12 @@ public:
         if (static_cast<long long>(::GetTickCount64() - started_) < on_air_->length_ms)
             return;
         if (set_aside_) {
+            // The list position names the entry that follows a song the list no longer holds.
             set_aside_ = false;
             if (list_.empty())
                 Stop();
             else
-                Start(0);
+                Start(index_ < list_.size() ? index_ : 0);
         } else if (shuffle_ && list_.size() > 1) {
             std::size_t next = index_;
             while (next == index_)
@@ -269,6 +270,13 @@ public:
         return entry->length_ms < 0 ? -1 : (entry->length_ms + 500) / 1000;
     }
     LRESULT Length() const { return static_cast<LRESULT>(list_.size()); }
+    LRESULT Position() const { return static_cast<LRESULT>(index_); }
+    // Moves the list position only: the song on air plays on.
+    void SetPosition(std::size_t position)
+    {
+        if (position < list_.size())
+            index_ = position;
+    }
 
     // Written whole beside the program, then moved into place: a reader never sees half of it.
     LRESULT WritePlaylist(const std::wstring& folder)
@@ -371,10 +379,15 @@ LRESULT Answer(HWND window, WPARAM wparam, LPARAM lparam)
         if (player.version < 0x16B4)
             return 0; // older players do not know the request
         return player.WritePlaylist(own_folder);
+    case 121:
+        player.SetPosition(static_cast<std::size_t>(wparam));
+        return 0;
     case 124:
         if (player.version < 0x2000)
             return 0;
         return player.Length();
+    case 125:
+        return player.Position();
     default:
         (void)window;
         return 0;
