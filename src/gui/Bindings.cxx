@@ -620,6 +620,45 @@ private:
     Presence presence_;
 };
 
+// Enter and Delete in a list click the commands its control names for them, as a person
+// expects of a list (Enter opens the line, Delete deletes the selected lines). The keys are
+// the list's own: a menu shortcut of the same key comes first, and a key the list does not
+// pass on keeps its usual meaning.
+class ListKeys final : public QObject
+{
+public:
+    ListKeys(QListWidget* widget, Route route, std::string enter, std::string remove)
+        : QObject(widget), route_(std::move(route)), enter_(std::move(enter)),
+          remove_(std::move(remove))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const std::string* command = nullptr;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            command = &enter_;
+        else if (key->key() == Qt::Key_Delete)
+            command = &remove_;
+        if (command == nullptr || command->empty())
+            return false;
+        route_.sink->Click(route_.window, *command);
+        return true;
+    }
+
+private:
+    Route route_;
+    std::string enter_;
+    std::string remove_;
+};
+
 class MenuBinding final : public Binding
 {
 public:
@@ -761,8 +800,20 @@ void WindowBindings::TextBox(std::string_view name, QPlainTextEdit* widget)
 
 void WindowBindings::List(std::string_view name, QListWidget* widget)
 {
-    Keep(Make<ListBinding, tessaril::ListBox>(state_, sink_, name, widget, {ControlKind::List}),
-         widget);
+    auto binding =
+        Make<ListBinding, tessaril::ListBox>(state_, sink_, name, widget, {ControlKind::List});
+    if (binding != nullptr) {
+        const auto& list = static_cast<const tessaril::ListBox&>(*state_.Find(name));
+        const auto command = [&](tessaril::ListBox::Key key) {
+            const Control* control = list.KeyCommand(key);
+            return control != nullptr ? NameOf(*control) : std::string();
+        };
+        const std::string enter = command(tessaril::ListBox::Key::Enter);
+        const std::string remove = command(tessaril::ListBox::Key::Delete);
+        if (!enter.empty() || !remove.empty())
+            new ListKeys(widget, Route{&sink_, state_.Name(), {}}, enter, remove);
+    }
+    Keep(std::move(binding), widget);
 }
 
 void WindowBindings::Menu(std::string_view name, QAction* action)

@@ -1,7 +1,9 @@
-// The windows worked from the keyboard, with the real widgets offscreen: every opening of a
-// dialog puts the focus where the user types first, so that what is typed lands there; digits
-// typed into the pickers replace the field they are in and a value out of range is not taken,
-// what the picker shows being what its window holds.
+// The windows worked from the keyboard, with the real widgets offscreen: every
+// opening of a dialog puts the focus where the user types first, so that what
+// is typed lands there; digits typed into the pickers replace the field they
+// are in and a value out of range is not taken, what the picker shows being
+// what its window holds; Enter in the Jobs window's list opens the selected job
+// and Delete in a list is its window's delete command, question included.
 #include "GuiHarness.hxx"
 #include "Widgets.hxx"
 
@@ -59,7 +61,8 @@ void KeyAtFocus(Qt::Key key)
     QCoreApplication::processEvents();
 }
 
-// A click on a picker's part as a person clicks into it: on its first character.
+// A click on a picker's part as a person clicks into it: on its first
+// character.
 void ClickPart(QDateTimeEdit* picker, int part)
 {
     auto* edit = picker->findChild<QLineEdit*>();
@@ -109,8 +112,9 @@ private Q_SLOTS:
     }
     void cleanup() { program_.reset(); }
 
-    // A new job's name typed at once, at the second opening as at the first: the Save button
-    // clicked the first time took the focus, and a blank typed there would have pressed it.
+    // A new job's name typed at once, at the second opening as at the first: the
+    // Save button clicked the first time took the focus, and a blank typed there
+    // would have pressed it.
     void EveryOpeningOfTheEditorTypesIntoTheName()
     {
         for (int opening = 1; opening <= 3; ++opening) {
@@ -137,9 +141,9 @@ private Q_SLOTS:
         QCOMPARE(Q(program_->Read(keys::kJobs, keys::jobs::kJobno)), QStringLiteral("3"));
     }
 
-    // Each dialog and tool window, opened, left with the focus on a button, closed and opened
-    // again: the focus is in its first field (an entry the user can type into, a picker, a box,
-    // the list), every time.
+    // Each dialog and tool window, opened, left with the focus on a button,
+    // closed and opened again: the focus is in its first field (an entry the user
+    // can type into, a picker, a box, the list), every time.
     void EveryOpeningFocusesTheFirstField_data()
     {
         QTest::addColumn<QString>("window");
@@ -195,10 +199,11 @@ private Q_SLOTS:
         }
     }
 
-    // Digits typed into the time picker, its hours clicked first (or the focus brought by Tab):
-    // each field takes two digits and then the next field is typed; a separator moves on,
-    // unless the field before it has just been filled; a digit that would make the field out
-    // of range is not taken. What the picker shows is the dialog's time, key by key.
+    // Digits typed into the time picker, its hours clicked first (or the focus
+    // brought by Tab): each field takes two digits and then the next field is
+    // typed; a separator moves on, unless the field before it has just been
+    // filled; a digit that would make the field out of range is not taken. What
+    // the picker shows is the dialog's time, key by key.
     void DigitsTypedIntoTheTimePicker_data()
     {
         QTest::addColumn<QTime>("before");
@@ -251,8 +256,8 @@ private Q_SLOTS:
         QCOMPARE(FormatTime(dialog.time1.Value()), stored.toString("HH:mm:ss").toStdString());
     }
 
-    // The date picker the same way: the day and the year take what is typed when it makes a
-    // day the picker offers; the month keeps its own letters.
+    // The date picker the same way: the day and the year take what is typed when
+    // it makes a day the picker offers; the month keeps its own letters.
     void DigitsTypedIntoTheDatePicker_data()
     {
         const int year = QDate::currentDate().year() + 2;
@@ -292,9 +297,112 @@ private Q_SLOTS:
         QCOMPARE(dialog.date1.Value(), (Date{stored.year(), stored.month(), stored.day()}));
     }
 
+    // Enter in the Jobs window's list opens the selected job as "Edit Job" does,
+    // and says so when none is selected.
+    void EnterInTheJobListOpensTheSelectedJob()
+    {
+        auto* list = main_->findChild<QListWidget*>();
+        QVERIFY(WaitUntil([&] { return list->count() == 3; }));
+        list->setFocus(Qt::OtherFocusReason);
+        BoxAnswerer none([](QMessageBox& box) {
+            QCOMPARE(box.text(), QStringLiteral("You must select a job first !"));
+            QCOMPARE(box.windowTitle(), QStringLiteral("Edit Job"));
+            box.button(QMessageBox::Ok)->click();
+        });
+        KeyAtFocus(Qt::Key_Return);
+        QVERIFY(none.Seen());
+        QVERIFY(ActivateMain());
+
+        ClickLine(list, 1);
+        QCOMPARE(QApplication::focusWidget(), list);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            KeyAtFocus(key);
+            QWidget* editor = program_->Window("jobedit");
+            QVERIFY(editor != nullptr && editor->isVisible());
+            QCOMPARE(editor->windowTitle(), QStringLiteral("Editing Job 2"));
+            QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("txtjobname"))->text(),
+                     QStringLiteral("Noon news"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QVERIFY(Closed(editor));
+            list->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    // Delete in a list is its window's "Delete selected" command, with the same
+    // question; the answer No keeps every line. In the interval box of a rotation
+    // window it deletes a character, not the list's lines.
+    void DeleteInAListAsksToDeleteTheSelectedLines_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("jobs") << "main"
+                              << "Delete Job(s)"
+                              << "Are you sure you want to delete job 2 ?";
+        QTest::newRow("jingles") << "jingles"
+                                 << "Delete Jingle(s)"
+                                 << "Are you sure you want to delete jingle 2 ?";
+        QTest::newRow("heavy rotation") << "hvr"
+                                        << "Delete Song(s)"
+                                        << "Are you sure you want to delete song 2 ?";
+        QTest::newRow("QuickLists") << "qlist"
+                                    << "Delete QuickList(s)"
+                                    << "Are you sure you want to delete playlist 2 ?";
+    }
+    void DeleteInAListAsksToDeleteTheSelectedLines()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        QFETCH(QString, question);
+        QWidget* shown = Open(window);
+        QVERIFY(shown != nullptr);
+        auto* list = shown->findChild<QListWidget*>();
+        QVERIFY(WaitUntil([&] { return list->count() >= 2; }));
+        const QStringList lines = Items(*list);
+        ClickLine(list, 1);
+        QCOMPARE(QApplication::focusWidget(), list);
+        BoxAnswerer no([&](QMessageBox& box) {
+            QCOMPARE(box.windowTitle(), title);
+            QCOMPARE(box.text(), question);
+            QCOMPARE(box.icon(), QMessageBox::Question);
+            box.button(QMessageBox::No)->click();
+        });
+        KeyAtFocus(Qt::Key_Delete);
+        QVERIFY(no.Seen());
+        QCOMPARE(Items(*list), lines);
+        QVERIFY(Reactivate(shown));
+
+        if (window == QStringLiteral("jingles") || window == QStringLiteral("hvr")) {
+            auto* interval = shown->findChild<QLineEdit*>(QStringLiteral("Text1"));
+            QVERIFY(interval != nullptr);
+            interval->setFocus(Qt::OtherFocusReason);
+            interval->setText(QStringLiteral("15"));
+            interval->setCursorPosition(0);
+            BoxAnswerer unasked([](QMessageBox& box) { box.button(QMessageBox::No)->click(); },
+                                500);
+            // A box would have come up, and been answered, within the key press.
+            KeyAtFocus(Qt::Key_Delete);
+            QVERIFY(!unasked.Seen());
+            QCOMPARE(interval->text(), QStringLiteral("5"));
+        }
+
+        BoxAnswerer yes([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+        list->setFocus(Qt::OtherFocusReason);
+        KeyAtFocus(Qt::Key_Delete);
+        QVERIFY(yes.Seen());
+        QVERIFY(WaitUntil([&] { return list->count() == lines.size() - 1; }));
+    }
+
 private:
-    // The Jobs window active again, as the desktop makes it when a dialog over it closes (the
-    // offscreen platform leaves the focus with the hidden dialog).
+    // The window active again after a box over it, as the desktop makes it.
+    static bool Reactivate(QWidget* window)
+    {
+        window->activateWindow();
+        return WaitUntil([window] { return QApplication::activeWindow() == window; }, 2000);
+    }
+
+    // The Jobs window active again, as the desktop makes it when a dialog over it
+    // closes (the offscreen platform leaves the focus with the hidden dialog).
     bool ActivateMain()
     {
         main_->activateWindow();
@@ -326,7 +434,8 @@ private:
         return Active("jobedit");
     }
 
-    // The window of that name, shown and active as a window the user has just opened.
+    // The window of that name, shown and active as a window the user has just
+    // opened.
     QWidget* Active(const char* name)
     {
         QWidget* shown = program_->Window(name);
