@@ -329,6 +329,36 @@ private Q_SLOTS:
         QVERIFY(no.Seen());
     }
 
+    // The menus (the menu bar's, the notification icon's) and the message boxes are in the
+    // windows' font, as the windows are, not in the desktop's.
+    void MenusAndBoxesAreInTheWindowsFont()
+    {
+        const QFont base = gui::BaseFont();
+        const auto same = [&base](const QFont& font) {
+            return font.family() == base.family() && font.pointSizeF() == base.pointSizeF() &&
+                   font.bold() == base.bold();
+        };
+        auto* window = qobject_cast<QMainWindow*>(main_);
+        QVERIFY(window != nullptr);
+        QVERIFY(same(window->font()));
+        const QList<QAction*> bar = window->menuBar()->actions();
+        QVERIFY(!bar.isEmpty());
+        for (QAction* action : bar)
+            QVERIFY2(same(action->menu()->font()), qPrintable(action->menu()->font().toString()));
+        auto* tray = qobject_cast<QMenu*>(program_->Front().WindowWidget("tray"));
+        QVERIFY(tray != nullptr && same(tray->font()));
+
+        BoxAnswerer no([&](QMessageBox& box) {
+            QVERIFY2(same(box.font()), qPrintable(box.font().toString()));
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (label->text() == box.text())
+                    QVERIFY2(same(label->font()), qPrintable(label->font().toString()));
+            box.button(QMessageBox::No)->click();
+        });
+        MenuAction(main_, QStringLiteral("&Quit"))->trigger();
+        QVERIFY(no.Seen());
+    }
+
     // The icon's tooltip names the program, what is on air and what comes next, as the
     // windows' lines say it, and follows them.
     void TheIconsTipSaysWhatIsOnAirAndWhatComesNext()
