@@ -62,7 +62,7 @@ std::string TrayToolTip(MainWindows& windows)
 {
     std::string tip = "Tessaril";
     // Short enough for every notification area (some take no more than 127 characters).
-    const std::string on_air = CutWithDots(windows.jobs.lblplay.Text(), 80, 77);
+    const std::string on_air = CutWithDots(windows.jobs.lblplay.Text(), 72, 69);
     if (!on_air.empty())
         tip += "\n" + on_air;
     // Each window counts down to its own next event: "Running jingle 3 in : 00:01:20". A line
