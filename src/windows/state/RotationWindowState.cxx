@@ -19,7 +19,6 @@ RotationWindowState::RotationWindowState(RotationKind kind)
     Command1.SetText(jingles ? "Add jingle" : "Add song");
     Command7.SetText(jingles ? "Edit jingle file" : "Edit song file");
     Command2.SetText(jingles ? "Delete selected jingle(s)" : "Delete selected songs(s)");
-    List1.SetKeyCommand(ListBox::Key::Delete, &Command2);
     (jingles ? Command10 : Command11).SetEnabled(false);
     Label1.SetText(jingles ? "Play a jingle every :" : "Play a song every :");
     interval_line.SetText(jingles ? "Playing a jingle every 0 minutes."
@@ -53,6 +52,8 @@ RotationWindowState::RotationWindowState(RotationKind kind)
 
     caption.SetText(jingles ? "Tessaril [Jingles]" : "Tessaril [Heavy Rotation]");
     Text1.SetMaxLength(3);
+    // Delete in the list is "Delete selected".
+    List1.SetKeyCommand(ListBox::Key::Delete, &Command2);
     for (auto [item, shortcut] : {std::pair<MenuItem*, const char*>{&load_list, "Ctrl+O"},
                                   {&add_list, "Ctrl+A"},
                                   {&save_list, "Ctrl+S"},
