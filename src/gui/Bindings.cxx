@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QColor>
 #include <QDateEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -263,13 +266,21 @@ QDate QtDate(const tessaril::Date& date)
 // desktop's language.
 const QLocale kPickerLocale(QLocale::English, QLocale::UnitedKingdom);
 
+// Digits typed into a picker replace the part they are typed into (the hours, the minutes,
+// the seconds, the day, the year): each part takes its own number of digits (four for the
+// year, else two), then the next part is typed; a separator ends a part early and moves on,
+// unless the part before it has just been filled and the picker moved on by itself. A digit
+// that would make no time or no day the picker offers is not taken: the part keeps its last
+// good value and the picker beeps. So the picker never shows a half-typed part that is not its
+// value (Qt's own picker would show one, keep its old value, and put the digits typed beside
+// the old ones into another part). The month keeps Qt's own typing of its name.
+//
 // A click into a picker selects the part it lands on (the hours, the month), as pickers do, so
-// that the digits typed next replace it; Qt's own picker would only place the cursor there,
-// and a digit typed beside the old ones makes no time and is dropped.
-class SelectPartOnClick final : public QObject
+// that the digits typed next replace it; Qt's own picker would only place the cursor there.
+class PartTyping final : public QObject
 {
 public:
-    explicit SelectPartOnClick(QDateTimeEdit* picker) : QObject(picker), picker_(picker)
+    explicit PartTyping(QDateTimeEdit* picker) : QObject(picker), picker_(picker)
     {
         picker->installEventFilter(this);
         for (QObject* child : picker->children())
@@ -280,16 +291,160 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease)
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (watched == picker_)
+                return Key(*static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+            Restart();
+            break;
+        case QEvent::MouseButtonRelease:
             // After the picker has placed its cursor for the click.
             QTimer::singleShot(0, picker_, [picker = picker_] {
                 picker->setSelectedSection(picker->currentSection());
             });
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static int Digits(QDateTimeEdit::Section section)
+    {
+        switch (section) {
+        case QDateTimeEdit::HourSection:
+        case QDateTimeEdit::MinuteSection:
+        case QDateTimeEdit::SecondSection:
+        case QDateTimeEdit::DaySection:
+            return 2;
+        case QDateTimeEdit::YearSection:
+            return 4;
+        default:
+            return 0;
+        }
+    }
+
+    void Restart()
+    {
+        typed_.clear();
+        filled_ = false;
+    }
+
+    bool Key(const QKeyEvent& key)
+    {
+        const QDateTimeEdit::Section section = picker_->currentSection();
+        const QString text = key.text();
+        const bool plain =
+            !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            text.size() == 1;
+        if (plain && !text[0].isLetterOrNumber() && text[0].isPrint()) {
+            Separator();
+            return true;
+        }
+        const int digits = Digits(section);
+        if (digits == 0) {
+            Restart();
+            return false;
+        }
+        if (plain && text[0] >= u'0' && text[0] <= u'9') {
+            Digit(section, digits, text[0]);
+            return true;
+        }
+        Restart();
+        // Rubbing out would leave a part half typed: a part is replaced by typing over it.
+        return key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete;
+    }
+
+    void Separator()
+    {
+        const bool filled = filled_;
+        Restart();
+        if (!filled)
+            MoveTo(picker_->currentSectionIndex() + 1);
+    }
+
+    void Digit(QDateTimeEdit::Section section, int digits, QChar digit)
+    {
+        // Typing goes on in the part it began in, unless something else moved the picker.
+        if (section != section_ || picker_->dateTime() != left_)
+            Restart();
+        section_ = section;
+        filled_ = false;
+        const QString candidate = typed_ + digit;
+        if (Take(section, candidate.toInt())) {
+            typed_ = candidate;
+        } else if (candidate.size() < digits) {
+            // No value yet ("0" of a day, the first digits of a year): the next digits make it.
+            typed_ = candidate;
+        } else {
+            QApplication::beep();
+        }
+        left_ = picker_->dateTime();
+        if (typed_.size() < digits) {
+            picker_->setSelectedSection(section);
+            return;
+        }
+        Restart();
+        filled_ = true;
+        MoveTo(picker_->currentSectionIndex() + 1);
+        left_ = picker_->dateTime();
+        section_ = picker_->currentSection();
+    }
+
+    // The part given the value, when that makes a time or day the picker offers.
+    bool Take(QDateTimeEdit::Section section, int value)
+    {
+        const QDateTime now = picker_->dateTime();
+        QDate date = now.date();
+        QTime time = now.time();
+        switch (section) {
+        case QDateTimeEdit::HourSection:
+            time = QTime(value, time.minute(), time.second());
+            break;
+        case QDateTimeEdit::MinuteSection:
+            time = QTime(time.hour(), value, time.second());
+            break;
+        case QDateTimeEdit::SecondSection:
+            time = QTime(time.hour(), time.minute(), value);
+            break;
+        case QDateTimeEdit::DaySection:
+            date = QDate(date.year(), date.month(), value);
+            break;
+        case QDateTimeEdit::YearSection:
+            date = QDate(value, date.month(), date.day());
+            break;
+        default:
+            return false;
+        }
+        if (!date.isValid() || !time.isValid())
+            return false;
+        const QDateTime taken(date, time, now.timeSpec());
+        if (taken < picker_->minimumDateTime() || taken > picker_->maximumDateTime())
+            return false;
+        const int index = picker_->currentSectionIndex();
+        picker_->setDateTime(taken);
+        picker_->setCurrentSectionIndex(index);
+        return true;
+    }
+
+    // The part at that index selected, the last one where there is none after it.
+    void MoveTo(int index)
+    {
+        picker_->setCurrentSectionIndex(std::min(index, picker_->sectionCount() - 1));
+        picker_->setSelectedSection(picker_->currentSection());
+    }
+
     QDateTimeEdit* picker_;
+    QDateTimeEdit::Section section_ = QDateTimeEdit::NoSection;
+    // The digits typed into the part so far, and what the picker held after the last one.
+    QString typed_;
+    QDateTime left_;
+    // The part before has just been filled: a separator typed now only confirms it.
+    bool filled_ = false;
 };
 
 class DateBinding final : public Binding
@@ -301,7 +456,7 @@ public:
         widget_->setLocale(kPickerLocale);
         widget_->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
         widget_->setCalendarPopup(true);
-        new SelectPartOnClick(widget_);
+        new PartTyping(widget_);
         QObject::connect(widget_, &QDateEdit::dateChanged, widget_,
                          [this, route](const QDate& date) {
                              const tessaril::Date picked{date.year(), date.month(), date.day()};
@@ -355,7 +510,7 @@ public:
     {
         widget_->setLocale(kPickerLocale);
         widget_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        new SelectPartOnClick(widget_);
+        new PartTyping(widget_);
         QObject::connect(
             widget_, &QTimeEdit::timeChanged, widget_, [this, route](const QTime& time) {
                 const TimeOfDay picked = TimeOfDay::Hms(time.hour(), time.minute(), time.second());
@@ -466,6 +621,45 @@ private:
     std::optional<std::vector<int>> selected_;
     std::optional<int> current_;
     Presence presence_;
+};
+
+// Enter and Delete in a list click the commands its control names for them, as a person
+// expects of a list (Enter opens the line, Delete deletes the selected lines). The keys are
+// the list's own: a menu shortcut of the same key comes first, and a key the list does not
+// pass on keeps its usual meaning.
+class ListKeys final : public QObject
+{
+public:
+    ListKeys(QListWidget* widget, Route route, std::string enter, std::string remove)
+        : QObject(widget), route_(std::move(route)), enter_(std::move(enter)),
+          remove_(std::move(remove))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const std::string* command = nullptr;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            command = &enter_;
+        else if (key->key() == Qt::Key_Delete)
+            command = &remove_;
+        if (command == nullptr || command->empty())
+            return false;
+        route_.sink->Click(route_.window, *command);
+        return true;
+    }
+
+private:
+    Route route_;
+    std::string enter_;
+    std::string remove_;
 };
 
 class MenuBinding final : public Binding
@@ -609,8 +803,20 @@ void WindowBindings::TextBox(std::string_view name, QPlainTextEdit* widget)
 
 void WindowBindings::List(std::string_view name, QListWidget* widget)
 {
-    Keep(Make<ListBinding, tessaril::ListBox>(state_, sink_, name, widget, {ControlKind::List}),
-         widget);
+    auto binding =
+        Make<ListBinding, tessaril::ListBox>(state_, sink_, name, widget, {ControlKind::List});
+    if (binding != nullptr) {
+        const auto& list = static_cast<const tessaril::ListBox&>(*state_.Find(name));
+        const auto command = [&](tessaril::ListBox::Key key) {
+            const Control* control = list.KeyCommand(key);
+            return control != nullptr ? NameOf(*control) : std::string();
+        };
+        const std::string enter = command(tessaril::ListBox::Key::Enter);
+        const std::string remove = command(tessaril::ListBox::Key::Delete);
+        if (!enter.empty() || !remove.empty())
+            new ListKeys(widget, Route{&sink_, state_.Name(), {}}, enter, remove);
+    }
+    Keep(std::move(binding), widget);
 }
 
 void WindowBindings::Menu(std::string_view name, QAction* action)

@@ -3,6 +3,7 @@
 #include "app/SecondStart.hxx"
 #include "gui/InstanceMeeting.hxx"
 #include "gui/ProgramIcon.hxx"
+#include "gui/Twips.hxx"
 
 #include <QApplication>
 #include <QString>
@@ -132,6 +133,8 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv)
     // The windows hide into the notification area, and a box may be the only window left
     // open: only the program's own quit and close end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The boxes shown before the windows exist too.
+    UseBaseFontOutsideTheWindows();
     return qt;
 }
 

@@ -3,6 +3,7 @@
 #include "gui/QtEventLoop.hxx"
 #include "gui/SplashView.hxx"
 #include "gui/TrayView.hxx"
+#include "gui/Twips.hxx"
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -18,6 +19,7 @@ namespace tessaril::gui
 QtFrontEnd::QtFrontEnd(Options options)
     : options_(std::move(options)), context_(std::make_unique<QObject>())
 {
+    UseBaseFontOutsideTheWindows();
 }
 
 QtFrontEnd::~QtFrontEnd()

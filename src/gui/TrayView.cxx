@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace tessaril::gui
 {
 
@@ -16,7 +18,7 @@ TrayView::TrayView(TrayMenuState& state, EventSink& sink)
 {
     for (const Control* item : {&state.mnurest, &state.mnudis, &state.mnuext})
         bindings_.Menu(*item, menu_->addAction(QString()));
-    icon_->setToolTip(QStringLiteral("Tessaril"));
+    Refresh();
     // The menu is not the icon's own: the handlers decide when it comes up.
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
                      [&sink, name = state.Name()](QSystemTrayIcon::ActivationReason reason) {
@@ -33,6 +35,15 @@ TrayView::~TrayView()
     menu_->blockSignals(true);
     for (QAction* action : menu_->actions())
         action->blockSignals(true);
+}
+
+void TrayView::Refresh()
+{
+    bindings_.Refresh();
+    if (std::string tip = state_.tooltip.Text(); tip != tooltip_) {
+        tooltip_ = std::move(tip);
+        icon_->setToolTip(QString::fromStdString(tooltip_));
+    }
 }
 
 QWidget* TrayView::Widget() const

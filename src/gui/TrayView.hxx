@@ -8,6 +8,7 @@
 #include "windows/state/TrayMenuState.hxx"
 
 #include <memory>
+#include <string>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -23,7 +24,8 @@ public:
 
     const std::string& Name() const override { return state_.Name(); }
     QWidget* Widget() const override;
-    void Refresh() override { bindings_.Refresh(); }
+    // The menu's items and the icon's tooltip.
+    void Refresh() override;
     void Show() override;
     void Hide() override;
     void PopUp();
@@ -36,6 +38,7 @@ private:
     WindowBindings bindings_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    std::string tooltip_;
 };
 
 } // namespace tessaril::gui

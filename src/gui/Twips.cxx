@@ -1,5 +1,6 @@
 #include "gui/Twips.hxx"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -49,6 +50,14 @@ QFont DesignFont(const char* family, double points, bool bold)
 QFont BaseFont()
 {
     return DesignFont("Arial", 8.25);
+}
+
+void UseBaseFontOutsideTheWindows()
+{
+    // Menus and message boxes are windows of their own, which take no font from the window
+    // they come from.
+    for (const char* kind : {"QMenu", "QMessageBox"})
+        QApplication::setFont(BaseFont(), kind);
 }
 
 } // namespace tessaril::gui

@@ -24,5 +24,8 @@ QSize PxSize(double width, double height);
 QFont DesignFont(const char* family, double points, bool bold = false);
 // The base font of every window: Arial 8.25.
 QFont BaseFont();
+// The base font also for the menus (the menu bar's, the notification icon's, the boxes'
+// context menus) and the message boxes, program-wide.
+void UseBaseFontOutsideTheWindows();
 
 } // namespace tessaril::gui

@@ -3,6 +3,7 @@
 #include "gui/Twips.hxx"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QWidget>
 
@@ -80,6 +81,7 @@ void WindowView::Refresh()
 
 void WindowView::Show()
 {
+    const bool opening = !window_->isVisible();
     Refresh();
     if (geometry_ != nullptr && geometry_->minimized) {
         window_->showMinimized();
@@ -88,6 +90,26 @@ void WindowView::Show()
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Qt would give the focus back to the widget that had it when the window was hidden,
+    // mostly the button that closed it, where a blank typed presses it again.
+    if (opening)
+        if (QWidget* first = FirstField())
+            first->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* WindowView::FirstField() const
+{
+    for (QWidget* w = window_->nextInFocusChain(); w != nullptr && w != window_;
+         w = w->nextInFocusChain()) {
+        if (w->window() != window_ || !w->isVisible() || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        // A box that only shows a value is not where typing goes.
+        if (auto* entry = qobject_cast<QLineEdit*>(w); entry != nullptr && entry->isReadOnly())
+            continue;
+        return w;
+    }
+    return nullptr;
 }
 
 void WindowView::Hide()

@@ -67,9 +67,13 @@ public:
 
     // Shows the state: every binding, then place and size.
     void Refresh() override;
-    // Shown at its place, in front; hidden.
+    // Shown at its place, in front; hidden. A window that was hidden comes with the focus in
+    // its first field.
     void Show() override;
     void Hide() override;
+    // Where the user types first: the first control in the tab order that takes the focus,
+    // passing over boxes that are read-only; nullptr for none.
+    QWidget* FirstField() const;
 
 protected:
     // The geometry to follow, and the client widget whose size is the outer size less frame

@@ -73,6 +73,7 @@ QuickListsWindow::QuickListsWindow(Store& store, Dialogs& dialogs, Player& playe
     Register("Command3", Command3);
     Register("Command2", Command2);
     Register("Command1", Command1);
+    List1.SetKeyCommand(ListBox::Key::Delete, &Command3);
     Resize();
 }
 

@@ -166,7 +166,7 @@ bool RehearseWindow::SelectionChanged(ListBox& list)
 {
     if (&list == &cbozoom) {
         if (list.Current() >= 0)
-            Zoom(list.Current(), start_ + span_ / 2);
+            Zoom(list.Current(), anchor.Value().seconds);
         return true;
     }
     if (&list == &lstwarnings) {
@@ -386,7 +386,9 @@ void RehearseWindow::MoveTo(int start)
 void RehearseWindow::ShowSpan()
 {
     viewstart.SetValue({start_});
-    anchor.SetValue({start_ + span_ / 2});
+    // A view that begins at the present keeps beginning there when it is zoomed, so that an
+    // hour picked from the whole day is the hour from now; any other keeps its middle.
+    anchor.SetValue({start_ == day_->from ? start_ : start_ + span_ / 2});
     lblspan.SetText(Clock(start_) + " to " + Clock(start_ + span_));
     const bool zoomed = level_ > 0;
     viewstart.SetEnabled(zoomed);

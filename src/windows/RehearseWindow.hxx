@@ -7,7 +7,8 @@
 //
 // The view is a span of the day: the whole rest of it, or zoomed in down to an hour, moved
 // along the day by its first second. A zoom keeps one time at its place on the screen (the
-// anchor: the middle, unless the wheel names the time under the mouse). Closing the window
+// anchor: the middle, or the start of a view that begins at the present, unless the wheel
+// names the time under the mouse). Closing the window
 // cancels a rehearsal still running; opening it again rehearses the day afresh from then.
 // User-interface thread only.
 #pragma once

@@ -7,6 +7,7 @@
 #include "Widgets.hxx"
 
 #include "base/Text.hxx"
+#include "gui/TrayView.hxx"
 #include "gui/Twips.hxx"
 #include "gui/WindowView.hxx"
 #include "store/JobKeys.hxx"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <algorithm>
@@ -325,6 +327,57 @@ private Q_SLOTS:
         });
         menu->actions().back()->trigger();
         QVERIFY(no.Seen());
+    }
+
+    // The menus (the menu bar's, the notification icon's) and the message boxes are in the
+    // windows' font, as the windows are, not in the desktop's.
+    void MenusAndBoxesAreInTheWindowsFont()
+    {
+        const QFont base = gui::BaseFont();
+        const auto same = [&base](const QFont& font) {
+            return font.family() == base.family() && font.pointSizeF() == base.pointSizeF() &&
+                   font.bold() == base.bold();
+        };
+        auto* window = qobject_cast<QMainWindow*>(main_);
+        QVERIFY(window != nullptr);
+        QVERIFY(same(window->font()));
+        const QList<QAction*> bar = window->menuBar()->actions();
+        QVERIFY(!bar.isEmpty());
+        for (QAction* action : bar)
+            QVERIFY2(same(action->menu()->font()), qPrintable(action->menu()->font().toString()));
+        auto* tray = qobject_cast<QMenu*>(program_->Front().WindowWidget("tray"));
+        QVERIFY(tray != nullptr && same(tray->font()));
+
+        BoxAnswerer no([&](QMessageBox& box) {
+            QVERIFY2(same(box.font()), qPrintable(box.font().toString()));
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (label->text() == box.text())
+                    QVERIFY2(same(label->font()), qPrintable(label->font().toString()));
+            box.button(QMessageBox::No)->click();
+        });
+        MenuAction(main_, QStringLiteral("&Quit"))->trigger();
+        QVERIFY(no.Seen());
+    }
+
+    // The icon's tooltip names the program, what is on air and what comes next, as the
+    // windows' lines say it, and follows them.
+    void TheIconsTipSaysWhatIsOnAirAndWhatComesNext()
+    {
+        auto* tray = dynamic_cast<gui::TrayView*>(program_->Front().Find("tray"));
+        QVERIFY(tray != nullptr);
+        program_->Player().UserAdd("/music/on-air.mp3");
+        program_->Player().UserPlay();
+        const MainWindows& w = program_->App().Windows();
+        QVERIFY(
+            WaitUntil([&] { return w.jobs.lblplay.Text().find("on-air") != std::string::npos; }));
+        const QStringList lines = tray->Icon()->toolTip().split(u'\n');
+        QVERIFY2(lines.size() >= 2, qPrintable(tray->Icon()->toolTip()));
+        QCOMPARE(lines[0], QStringLiteral("Tessaril"));
+        QCOMPARE(lines[1], QString::fromStdString(w.jobs.lblplay.Text()));
+        QCOMPARE(tray->Icon()->toolTip(), QString::fromStdString(w.tray.tooltip.Text()));
+        // The jingles' countdown runs from the start (its interval), so something is next.
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Next: ")), qPrintable(lines[2]));
     }
 
 private:

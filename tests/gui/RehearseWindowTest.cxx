@@ -231,6 +231,8 @@ private Q_SLOTS:
         QCOMPARE(model_->SpanEnd(), kSecondsPerDay);
         QTest::mouseClick(ByText<QPushButton>(window, QStringLiteral("Zoom &in")), Qt::LeftButton);
         QCOMPARE(model_->SpanEnd() - model_->SpanStart(), 3 * 3600);
+        // From the whole day, the span zoomed to begins at the present.
+        QCOMPARE(model_->SpanStart(), 18 * 3600);
         const QPoint on_news(static_cast<int>(std::lround(timeline->XOf(kNews))),
                              jobs.center().y());
         QWheelEvent wheel(on_news, timeline->mapToGlobal(on_news), QPoint(), QPoint(0, 120),

@@ -286,6 +286,29 @@ TEST_F(RehearseWindowTest, ZoomKeepsItsAnchorAndTheSpanStaysInTheDay)
     EXPECT_EQ(window_->SpanEnd(), kSecondsPerDay);
 }
 
+// Zoomed from the whole rest of the day, the view keeps beginning at the present: the box's
+// hour and the buttons' spans open on the hour from now. Moved along the day, a zoom keeps
+// the middle of the view again.
+TEST_F(RehearseWindowTest, AZoomFromThePresentStaysAtThePresent)
+{
+    Open();
+    Finish();
+    ASSERT_EQ(window_->SpanStart(), 8 * H);
+    window_->cbozoom.SetCurrent(5);
+    window_->SelectionChanged(window_->cbozoom);
+    EXPECT_EQ(window_->lblspan.Text(), "08:00:00 to 09:00:00");
+    window_->Click(window_->cmdzoomout);
+    EXPECT_EQ(window_->lblspan.Text(), "08:00:00 to 10:00:00");
+    window_->cbozoom.SetCurrent(0);
+    window_->SelectionChanged(window_->cbozoom);
+    window_->Click(window_->cmdzoomin);
+    EXPECT_EQ(window_->lblspan.Text(), "08:00:00 to 20:00:00");
+
+    EXPECT_EQ(window_->Pick(window_->viewstart, "12:00:00"), RouteResult::Done);
+    window_->Click(window_->cmdzoomin);
+    EXPECT_EQ(window_->lblspan.Text(), "15:00:00 to 21:00:00");
+}
+
 TEST_F(RehearseWindowTest, ClosingCancelsAndNothingStaleGetsThrough)
 {
     Open();

@@ -152,5 +152,45 @@ TEST(StatusLine, RequestReloadSetsOnlyTheRequest)
     EXPECT_EQ(w.jobs.nextjob.Text(), "4");
 }
 
+// The notification icon's tooltip: what is on air and the soonest of the three countdowns,
+// read from the windows' lines as they stand.
+TEST(TrayToolTip, SaysWhatIsOnAirAndWhatComesNext)
+{
+    static const struct {
+        const char* job;
+        const char* jingle;
+        const char* song;
+        const char* next;
+    } cases[] = {
+        {"Running job 5 in : 00:12:03", "Running jingle 3 in : 00:01:20",
+         "Running song 2 in : 00:09:00", "\nNext: jingle 3 in 00:01:20"},
+        {"Running job 5 in : 00:00:59", "Running jingle 3 in : 00:01:20", "",
+         "\nNext: job 5 in 00:00:59"},
+        // A job waiting for its cue shows no time: the next of the others.
+        {"Running job 5 in : ", "", "Running song 2 in : 01:00:00", "\nNext: song 2 in 01:00:00"},
+        // Everything off, or nothing left today.
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        MainWindows w;
+        w.SetOnAll(&MainWindowState::lblplay, "Playing : Artist A - Song A [04:00]");
+        w.jobs.lblcountdown.SetText(c.job);
+        w.jingles.lblcountdown.SetText(c.jingle);
+        w.hvr.lblcountdown.SetText(c.song);
+        EXPECT_EQ(w.tray.tooltip.Text(),
+                  std::string("Tessaril\nPlaying : Artist A - Song A [04:00]") + c.next)
+            << c.job << " | " << c.jingle << " | " << c.song;
+        EXPECT_EQ(w.Find("tray")->Find("tooltip")->Text(), w.tray.tooltip.Text());
+    }
+
+    // A long title is cut, so that the whole tip stays within what notification areas show.
+    MainWindows w;
+    w.SetOnAll(&MainWindowState::lblplay, "Playing : " + std::string(200, 'x'));
+    w.jobs.lblcountdown.SetText("Running job 12 in : 23:59:59");
+    const std::string tip = w.tray.tooltip.Text();
+    EXPECT_LE(tip.size(), 127u);
+    EXPECT_TRUE(tip.ends_with("xxx...\nNext: job 12 in 23:59:59")) << tip;
+}
+
 } // namespace
 } // namespace tessaril

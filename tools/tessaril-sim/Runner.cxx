@@ -589,7 +589,9 @@ private:
         return true;
     }
 
-    // The menu item of that window whose shortcut the key is, clicked as the menus do it.
+    // The menu item of that window whose shortcut the key is, clicked as the menus do it;
+    // else Enter or Del pressed in the window's list, which clicks the command the list
+    // passes that key to.
     bool PressKey(const std::vector<std::string>& w)
     {
         if (!app_)
@@ -603,7 +605,23 @@ private:
                 EqualsIgnoreCase(static_cast<const MenuItem*>(control)->Shortcut(), w[2]))
                 return Route({"click", w[1], std::string(name)});
         }
-        return Refuse("window '" + w[1] + "' has no menu item with the shortcut " + w[2]);
+        const bool enter = EqualsIgnoreCase(w[2], "Enter");
+        if (enter || EqualsIgnoreCase(w[2], "Del")) {
+            const ListBox::Key key = enter ? ListBox::Key::Enter : ListBox::Key::Delete;
+            for (std::string_view name : window->Names()) {
+                const Control* control = window->Find(name);
+                if (control->Kind() != ControlKind::List)
+                    continue;
+                const Control* command = static_cast<const ListBox*>(control)->KeyCommand(key);
+                if (command == nullptr)
+                    continue;
+                for (std::string_view other : window->Names())
+                    if (window->Find(other) == command)
+                        return Route({"click", w[1], std::string(other)});
+            }
+        }
+        return Refuse("window '" + w[1] + "' has no menu item with the shortcut " + w[2] +
+                      (enter || EqualsIgnoreCase(w[2], "Del") ? " nor a list that takes it" : ""));
     }
 
     bool PlayerAction(const std::vector<std::string>& w)

@@ -72,7 +72,8 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   answer Yes|No|OK | choose PATH...    the next box's reply / file dialog's result(s)
   click WINDOW CONTROL                 by name or caption; close, minimize, maximize and
                                        restore are the window's; click tray dblclick|rclick
-  key WINDOW SHORTCUT                  the menu item with that shortcut (F12, Ctrl+K)
+  key WINDOW SHORTCUT                  the menu item with that shortcut (F12, Ctrl+K); Enter
+                                       and Del in the window's list: its command for the key
   select WINDOW CONTROL N[,N...]|none | dblclick WINDOW CONTROL N
   type WINDOW CONTROL TEXT | pick WINDOW CONTROL VALUE
   place WINDOW LEFT TOP WIDTH HEIGHT   the user moves or resizes a window (twips)

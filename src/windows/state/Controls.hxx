@@ -246,10 +246,24 @@ public:
     // Out of range sets none (-1).
     void SetCurrent(int index);
 
+    // The keys the list passes to its window's commands: the command (a button of the same
+    // window) that Enter or Delete in the list clicks; nullptr where the key does nothing.
+    enum class Key { Enter, Delete };
+    const Control* KeyCommand(Key key) const
+    {
+        return key == Key::Enter ? enter_command_ : delete_command_;
+    }
+    void SetKeyCommand(Key key, const Control* command)
+    {
+        (key == Key::Enter ? enter_command_ : delete_command_) = command;
+    }
+
 private:
     std::vector<std::string> lines_;
     std::vector<bool> selected_;
     int current_ = -1;
+    const Control* enter_command_ = nullptr;
+    const Control* delete_command_ = nullptr;
 };
 
 // One of the Jobs window's timers, seen by its name: enabled while the timer runs, its text

@@ -17,6 +17,9 @@ JobsWindowState::JobsWindowState() : MainWindowState("main")
     Command7.SetText("Edit Job");
     Command2.SetText("Delete selected job(s)");
     Command9.SetEnabled(false);
+    // Enter opens the selected job as "Edit Job" does; Delete is "Delete selected job(s)".
+    List1.SetKeyCommand(ListBox::Key::Enter, &Command7);
+    List1.SetKeyCommand(ListBox::Key::Delete, &Command2);
 
     Register("lblnextjob", lblnextjob);
     Register("lbljobdatetime", lbljobdatetime);

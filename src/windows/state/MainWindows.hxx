@@ -9,6 +9,7 @@
 #include "windows/state/TrayMenuState.hxx"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace tessaril
@@ -17,7 +18,7 @@ namespace tessaril
 class MainWindows
 {
 public:
-    MainWindows() = default;
+    MainWindows();
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
 
@@ -53,6 +54,11 @@ public:
             (w->*control).SetVisible(visible);
     }
 };
+
+// The notification icon's tooltip: "Tessaril", the line on air, and the soonest of the three
+// countdowns (the next job, jingle or song and how long until it is due), a line each; no
+// countdown line where none is running.
+std::string TrayToolTip(MainWindows& windows);
 
 // The status line of all three windows and the mnudis caption, from the three switch fields.
 void UpdateStatusLine(MainWindows& windows);

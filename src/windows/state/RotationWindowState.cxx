@@ -52,6 +52,8 @@ RotationWindowState::RotationWindowState(RotationKind kind)
 
     caption.SetText(jingles ? "Tessaril [Jingles]" : "Tessaril [Heavy Rotation]");
     Text1.SetMaxLength(3);
+    // Delete in the list is "Delete selected".
+    List1.SetKeyCommand(ListBox::Key::Delete, &Command2);
     for (auto [item, shortcut] : {std::pair<MenuItem*, const char*>{&load_list, "Ctrl+O"},
                                   {&add_list, "Ctrl+A"},
                                   {&save_list, "Ctrl+S"},

@@ -3,8 +3,27 @@
 
 #include "windows/state/WindowState.hxx"
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace tessaril
 {
+
+// A state field whose text is worked out from other state whenever it is read; setting it
+// changes nothing.
+class DerivedField final : public Control
+{
+public:
+    DerivedField() : Control(ControlKind::Field) {}
+    void SetSource(std::function<std::string()> source) { source_ = std::move(source); }
+    std::string Text() const override { return source_ ? source_() : std::string(); }
+    void SetText(std::string_view) override {}
+
+private:
+    std::function<std::string()> source_;
+};
 
 class TrayMenuState : public WindowState
 {
@@ -18,6 +37,9 @@ public:
     MenuItem mnudis{"&Disable Scheduler"};
     // Quits, as the main windows' "&Quit" items do.
     MenuItem mnuext{"E&xit"};
+    // The icon's tooltip: the program's name, what is on air and what is due next, a line
+    // each (the main windows give its source).
+    DerivedField tooltip;
 };
 
 } // namespace tessaril
