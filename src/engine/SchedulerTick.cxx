@@ -382,9 +382,12 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     } else if (wafile == "0" || waclear == "off") {
         cue = false;
     } else {
-        cue = cuejob == "on";
+        // A file the player may not be given is not waited for: the run refuses it at once,
+        // and the list behind the song on air stays.
+        cue = cuejob == "on" && PlayerMayTake(wafile);
         file = wafile;
     }
+    cue_job_refusal_.clear();
 
     job_text = kRunningNow;
     if (cue) {
@@ -397,14 +400,21 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
             NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_));
             player_.ClearPlaylist();
         }
-        if (!file.empty())
+        if (!file.empty()) {
+            player_.TakeAddRefusal();
             player_.AddFile(file);
+            if (const auto refusal = player_.TakeAddRefusal()) {
+                // Nothing would follow the song on air: the entries behind it go back now, and
+                // the job still runs when the song ends.
+                cue_job_refusal_ = refusal->Text();
+                GiveBackSavedPlaylist();
+            }
+        }
         return Next::SkipJingles;
     }
 
     const bool result = run_job_ ? run_job_(n, false) : false;
-    if (LogEvents())
-        log_.LogEvent(name, result);
+    LogJob(name, result, hooks_.job_failure ? hooks_.job_failure() : std::string());
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -433,8 +443,12 @@ void Scheduler::JobCueWait(std::string& job_text)
     // file task itself, which starts play.
     const bool file_task_done = player_.PlayState() != 0;
     const bool result = run_job_ ? run_job_(static_cast<int>(n), file_task_done) : false;
-    if (LogEvents())
-        log_.LogEvent(name, result);
+    // A stopped player had the file task done again by the run, and refused it again.
+    std::string reason = std::exchange(cue_job_refusal_, {});
+    if (const std::string run = hooks_.job_failure ? hooks_.job_failure() : std::string();
+        !run.empty() && run != reason)
+        reason = reason.empty() ? run : reason + "; " + run;
+    LogJob(name, result && reason.empty(), std::move(reason));
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -486,10 +500,16 @@ bool Scheduler::LogEvents()
     return Lower(store_.ReadValue(LM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes";
 }
 
-void Scheduler::LogInsert(RotationKind kind, long long n, bool ok)
+void Scheduler::LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason)
 {
     if (LogEvents())
-        log_.LogEvent(Concat({TextsOf(kind).log, std::to_string(n)}), ok);
+        log_.LogEvent(WithReason(Concat({TextsOf(kind).log, std::to_string(n)}), reason), ok);
+}
+
+void Scheduler::LogJob(const std::string& name, bool ok, std::string reason)
+{
+    if (LogEvents())
+        log_.LogEvent(WithReason(name, ok ? std::string() : reason), ok);
 }
 
 Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string& job_text,
@@ -590,24 +610,44 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         return Next::GoOn;
     }
 
-    if (cue == "yes" && player_.PlayState() == 1) {
+    bool ok = false;
+    std::string reason;
+    player_.TakeAddRefusal(); // one from before this insert says nothing about it
+    // A path the player may not be given goes to PlayInsert, which refuses it untouched.
+    if (cue == "yes" && player_.PlayState() == 1 && PlayerMayTake(path)) {
         // The item follows the song on air: the list behind that song is saved and replaced by
         // the item, and given back once the item is on air.
-        Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
         window.Label4.SetText(kCueWaitText);
         windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
         player_.WritePlaylist();
         NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_));
         player_.ClearPlaylist();
         player_.AddFile(path);
-        text = kRunningNow;
-        RotationCueWait(kind, text);
-        return Next::GoOn;
+        const auto refusal = player_.TakeAddRefusal();
+        if (!refusal) {
+            Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
+            text = kRunningNow;
+            RotationCueWait(kind, text);
+            return Next::GoOn;
+        }
+        // Nothing to wait for: what was behind the song on air goes back at once.
+        window.Label4.SetText("");
+        windows_.jobs.lbltitle.SetText("");
+        GiveBackSavedPlaylist();
+        reason = refusal->Text();
+    } else {
+        ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
+        // Whatever the insert gave the player and was refused: the item, or the entries given
+        // back.
+        if (const auto refusal = player_.TakeAddRefusal()) {
+            ok = false;
+            reason = refusal->Text();
+        } else if (!ok && !PlayerMayTake(path)) {
+            reason = kControlCharacterRefusal;
+        }
     }
-
-    const bool ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
     if (kind == RotationKind::Jingles) {
-        LogInsert(kind, n, ok);
+        LogInsert(kind, n, ok, reason);
         ApplyInterval(kind);
         ChooseNext(kind);
         ClearRunningNotices(windows_);
@@ -615,7 +655,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
         ApplyInterval(kind);
         ChooseNext(kind);
         ClearRunningNotices(windows_);
-        LogInsert(kind, n, ok);
+        LogInsert(kind, n, ok, reason);
     }
     text = kRunningNow;
     return Next::GoOn;

@@ -51,8 +51,31 @@ JobExecution::JobExecution(Store& store, Clock& clock, EventLoop& loop, Player& 
 {
 }
 
+void JobExecution::Refused(const AddRefusal& refusal)
+{
+    if (!failure_.empty())
+        failure_ += "; ";
+    failure_ += refusal.Text();
+}
+
+bool JobExecution::Add(const std::string& path)
+{
+    if (!PlayerMayTake(path)) {
+        Refused({path, std::string(kControlCharacterRefusal)});
+        return false;
+    }
+    player_.TakeAddRefusal(); // one from before this run says nothing about it
+    player_.AddFile(path);
+    if (const auto refusal = player_.TakeAddRefusal()) {
+        Refused(*refusal);
+        return false;
+    }
+    return true;
+}
+
 bool JobExecution::RunJob(int n, bool file_task_done)
 {
+    failure_.clear();
     if (n < 0)
         return false;
     const JobRecord job = ReadJobTasks(store_, n, clock_);
@@ -115,22 +138,26 @@ bool JobExecution::RunJob(int n, bool file_task_done)
 
     const bool clear = IsOn(job.waclear);
     if (!file_task_done) {
-        if (clear)
-            player_.ClearPlaylist();
-        if (PathPresent(job.wafile)) {
-            player_.AddFile(job.wafile);
-            // Enqueued behind the song on air unless the player is idle or the list was
-            // replaced.
-            if (player_.PlayState() != 1 || clear)
-                player_.StartPlay();
+        if (PathPresent(job.wafile) && !PlayerMayTake(job.wafile)) {
+            Add(job.wafile); // refused before the list is touched
+        } else {
+            if (clear)
+                player_.ClearPlaylist();
+            if (PathPresent(job.wafile)) {
+                Add(job.wafile);
+                // Enqueued behind the song on air unless the player is idle or the list was
+                // replaced.
+                if (player_.PlayState() != 1 || clear)
+                    player_.StartPlay();
+            }
         }
     }
     if (PathPresent(job.walist)) {
-        if (clear) {
+        if (clear && PlayerMayTake(job.walist)) {
             loop_.Pause(100);
             player_.ClearPlaylist();
         }
-        player_.AddFile(job.walist);
+        Add(job.walist);
     }
     if (PathPresent(job.jnglist))
         list_files_.LoadJingleList(job.jnglist);
@@ -143,7 +170,7 @@ bool JobExecution::RunJob(int n, bool file_task_done)
     const char kind = job.jobdate.empty() ? '\0' : job.jobdate.front();
     if (Lower(nodelete) == "no" && kind != 'd' && kind != 'w')
         DeleteJobs(store_, n - 1, clock_);
-    return true;
+    return failure_.empty();
 }
 
 void JobExecution::RunJobCommand()

@@ -39,6 +39,16 @@ std::string LogLine(const DateTime& when, std::string_view text, bool ok)
     return line;
 }
 
+std::string WithReason(std::string_view text, std::string_view reason)
+{
+    std::string out(text);
+    if (!reason.empty()) {
+        out += " | ";
+        out += reason;
+    }
+    return out;
+}
+
 EventLog::EventLog(Store& store, Clock& clock, std::function<std::string()> log_path,
                    std::function<void()> written)
     : store_(store), clock_(clock), log_path_(std::move(log_path)), written_(std::move(written))

@@ -226,6 +226,7 @@ private:
             [time] { return static_cast<long long>(time->NowMs()); }, player_folder_);
         player_->SetEventLoop(time);
         player_->InstallProgramFile();
+        player_->SetRefuseMissingFiles(true);
         player_->SetSeed(options_.seed);
         player_->SetFileLookup([this](const std::string& path) { return LookUp(path); });
         LoadPlayer();

@@ -57,7 +57,8 @@ InsertPlayback::InsertPlayback(Store& store, EventLoop& loop, Player& player, Di
 
 bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
 {
-    if (!FileExists(path))
+    // A name the player may not be given is refused before anything is saved or cleared.
+    if (!FileExists(path) || !PlayerMayTake(path))
         return false;
 
     // The player writes its playlist some time after the request. A file left from an earlier

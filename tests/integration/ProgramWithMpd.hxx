@@ -69,6 +69,7 @@ public:
     long PlayerVersionNumber() override { return inner_.PlayerVersionNumber(); }
     std::string PlayerVersion() override { return inner_.PlayerVersion(); }
     void AddFile(std::string_view path) override { inner_.AddFile(path); }
+    std::optional<AddRefusal> TakeAddRefusal() override { return inner_.TakeAddRefusal(); }
     void ClearPlaylist() override { inner_.ClearPlaylist(); }
     void StartPlay() override { inner_.StartPlay(); }
     void StopPlay() override { inner_.StopPlay(); }

@@ -310,6 +310,7 @@ private:
             [time] { return static_cast<long long>(time->NowMs()); }, work_);
         player_->SetEventLoop(time);
         player_->InstallProgramFile();
+        player_->SetRefuseMissingFiles(true);
         // Starting the player is the launch of its program file, as the real players do it
         // through the launcher; everything else the program tells the player is a command.
         player_->SetCommandObserver([this](const std::string& c) {
