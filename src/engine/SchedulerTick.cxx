@@ -448,7 +448,8 @@ void Scheduler::JobCueWait(std::string& job_text)
     if (const std::string run = hooks_.job_failure ? hooks_.job_failure() : std::string();
         !run.empty() && run != reason)
         reason = reason.empty() ? run : reason + "; " + run;
-    LogJob(name, result && reason.empty(), std::move(reason));
+    const bool ok = result && reason.empty();
+    LogJob(name, ok, reason);
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -506,7 +507,7 @@ void Scheduler::LogInsert(RotationKind kind, long long n, bool ok, std::string_v
         log_.LogEvent(WithReason(Concat({TextsOf(kind).log, std::to_string(n)}), reason), ok);
 }
 
-void Scheduler::LogJob(const std::string& name, bool ok, std::string reason)
+void Scheduler::LogJob(const std::string& name, bool ok, const std::string& reason)
 {
     if (LogEvents())
         log_.LogEvent(WithReason(name, ok ? std::string() : reason), ok);

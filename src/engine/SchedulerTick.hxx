@@ -197,7 +197,7 @@ private:
     void ApplyInterval(RotationKind kind);
     void ChooseNext(RotationKind kind);
     void LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason = {});
-    void LogJob(const std::string& name, bool ok, std::string reason);
+    void LogJob(const std::string& name, bool ok, const std::string& reason);
     bool LogEvents();
     Field& DueField(RotationKind kind);
     void Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,

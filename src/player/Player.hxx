@@ -32,11 +32,13 @@ struct AddRefusal {
     std::string path;
     // Without control characters.
     std::string reason;
-    // "No such directory: /music/news.mp3"; the reason alone for a path that holds control
-    // characters, which has no place in a line of text.
+    // "No such song: /music/news.mp3"; the reason alone where it names the path itself, or for
+    // a path that holds control characters, which has no place in a line of text.
     std::string Text() const
     {
-        return PlayerMayTake(path) ? reason + ": " + path : reason;
+        if (!PlayerMayTake(path) || reason.find(path) != std::string::npos)
+            return reason;
+        return reason + ": " + path;
     }
 };
 

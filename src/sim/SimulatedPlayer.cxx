@@ -365,7 +365,7 @@ void SimulatedPlayer::AddFile(std::string_view path_or_stream)
             const std::string extension = Extension(path_or_stream);
             const bool playlist = extension == "m3u" || extension == "m3u8" || extension == "pls";
             add_refusal_ = AddRefusal{std::string(path_or_stream),
-                                      playlist ? "No such playlist" : "No such directory"};
+                                      playlist ? "No such playlist" : "No such song"};
             return;
         }
     }
