@@ -137,23 +137,25 @@ bool JobExecution::RunJob(int n, bool file_task_done)
     }
 
     const bool clear = IsOn(job.waclear);
+    // A load refused before the player is asked takes the clearing in front of it along, so
+    // the list plays on.
+    const bool file_refused = PathPresent(job.wafile) && !PlayerMayTake(job.wafile);
+    const bool list_refused = PathPresent(job.walist) && !PlayerMayTake(job.walist);
     if (!file_task_done) {
-        if (PathPresent(job.wafile) && !PlayerMayTake(job.wafile)) {
-            Add(job.wafile); // refused before the list is touched
-        } else {
-            if (clear)
-                player_.ClearPlaylist();
-            if (PathPresent(job.wafile)) {
-                Add(job.wafile);
-                // Enqueued behind the song on air unless the player is idle or the list was
-                // replaced.
-                if (player_.PlayState() != 1 || clear)
-                    player_.StartPlay();
-            }
+        if (clear && !file_refused && (PathPresent(job.wafile) || !list_refused))
+            player_.ClearPlaylist();
+        if (file_refused) {
+            Add(job.wafile);
+        } else if (PathPresent(job.wafile)) {
+            Add(job.wafile);
+            // Enqueued behind the song on air unless the player is idle or the list was
+            // replaced.
+            if (player_.PlayState() != 1 || clear)
+                player_.StartPlay();
         }
     }
     if (PathPresent(job.walist)) {
-        if (clear && PlayerMayTake(job.walist)) {
+        if (clear && !list_refused) {
             loop_.Pause(100);
             player_.ClearPlaylist();
         }

@@ -359,6 +359,10 @@ void SimulatedPlayer::AddFile(std::string_view path_or_stream)
         add_refusal_ = AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
         return;
     }
+    if (const auto refused = refused_.find(std::string(path_or_stream)); refused != refused_.end()) {
+        add_refusal_ = AddRefusal{refused->first, refused->second};
+        return;
+    }
     if (refuse_missing_ && !path_or_stream.empty() && !IsStream(path_or_stream)) {
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::path(std::string(path_or_stream)), error)) {

@@ -117,6 +117,11 @@ public:
     void FailLaunch(bool fail) { fail_launch_ = fail; }
     // The window-menu reads fail inside the query (ShuffleState and RepeatState give -1).
     void FailMenuState(bool fail) { fail_menu_ = fail; }
+    // AddFile refuses that path with that reason, as a player that may not read the file.
+    void RefuseAdding(const std::string& path, const std::string& reason)
+    {
+        refused_[path] = reason;
+    }
 
     // --- What happened.
 
@@ -245,6 +250,7 @@ private:
     bool repeat_ = false;
 
     bool refuse_missing_ = false;
+    std::map<std::string, std::string> refused_;
     std::optional<AddRefusal> add_refusal_;
 
     std::optional<int> play_state_reply_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,7 +179,13 @@ TEST_F(InsertPlaybackTest, AMissingItemIsRefusedAtOnceWithoutAskingThePlayer)
     const Lines programme = StartProgramme();
     windows_.jobs.lblhvrcnt.SetText("untouched");
     const double started = time_.NowMs();
-    for (const std::string& path : {(dir_ / "music" / "gone.mp3").string(), std::string()}) {
+    // A file that is there but whose name would break the player's command line is refused
+    // the same way.
+    const std::string injected = (dir_ / "music" / "inj\nkill\n.mp3").string();
+    std::ofstream(injected) << "x";
+    ASSERT_TRUE(fs::exists(injected));
+    for (const std::string& path :
+         {(dir_ / "music" / "gone.mp3").string(), std::string(), injected}) {
         EXPECT_FALSE(insert_->PlayInsert(path));
     }
     EXPECT_TRUE(player_->Commands().empty());
