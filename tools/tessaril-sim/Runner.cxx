@@ -745,6 +745,13 @@ private:
         Control* control = FindControl(w[1], w[2]);
         if (control == nullptr)
             return false;
+        if (w.size() == 5 && w[3] == "tooltip") {
+            if (control->Kind() != ControlKind::EntryBox)
+                return Refuse(w[2] + " is not an entry box");
+            const std::string& tip = static_cast<EntryBox*>(control)->ToolTip();
+            Expect(tip == w[4], w[4], tip);
+            return true;
+        }
         if (w.size() == 5) {
             if (control->Kind() != ControlKind::List)
                 return Refuse(w[2] + " is not a list");
