@@ -443,7 +443,8 @@ void Scheduler::JobCueWait(std::string& job_text)
     // file task itself, which starts play.
     const bool file_task_done = player_.PlayState() != 0;
     const bool result = run_job_ ? run_job_(static_cast<int>(n), file_task_done) : false;
-    // A stopped player had the file task done again by the run, and refused it again.
+    // The file refused as the wait began, and what the run refused: on a stopped player the
+    // run does the file task again, and the same refusal is told once.
     std::string reason = std::exchange(cue_job_refusal_, {});
     if (const std::string run = hooks_.job_failure ? hooks_.job_failure() : std::string();
         !run.empty() && run != reason)

@@ -144,13 +144,11 @@ bool JobExecution::RunJob(int n, bool file_task_done)
     if (!file_task_done) {
         if (clear && !file_refused && (PathPresent(job.wafile) || !list_refused))
             player_.ClearPlaylist();
-        if (file_refused) {
-            Add(job.wafile);
-        } else if (PathPresent(job.wafile)) {
+        if (PathPresent(job.wafile)) {
             Add(job.wafile);
             // Enqueued behind the song on air unless the player is idle or the list was
             // replaced.
-            if (player_.PlayState() != 1 || clear)
+            if (!file_refused && (player_.PlayState() != 1 || clear))
                 player_.StartPlay();
         }
     }

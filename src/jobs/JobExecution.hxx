@@ -46,7 +46,7 @@ public:
     void RunJobCommand();
 
     // Why the last run failed, for the event log: each refused file and the player's words
-    // ("No such directory: /music/news.mp3"); "" when nothing was refused.
+    // ("No such song: /music/news.mp3"); "" when nothing was refused.
     const std::string& Failure() const { return failure_; }
 
 private:

@@ -18,7 +18,7 @@ namespace tessaril
 // "05 March 2010 | 14:03:00 | OK Jingle 4", or " | FAILED " in place of " | OK ".
 std::string LogLine(const DateTime& when, std::string_view text, bool ok);
 
-// An event's text with why it failed after it: "Noon news | No such directory: /music/news.mp3".
+// An event's text with why it failed after it: "Noon news | No such song: /music/news.mp3".
 // The text the event is known by stays at the front; "" adds nothing.
 std::string WithReason(std::string_view text, std::string_view reason);
 // The reason WithReason put after known in text; "" when text is not known with a reason.

@@ -59,7 +59,7 @@ public:
 
     virtual void AddFile(std::string_view path_or_stream) = 0;
     // The last AddFile the player refused since this was last asked, and why in the player's
-    // own words ("No such directory"); asking forgets it. Nothing when every one was taken, or
+    // own words ("No such song"); asking forgets it. Nothing when every one was taken, or
     // when the player cannot tell: Winamp takes whatever it is given, and a player that does
     // not answer has refused nothing.
     virtual std::optional<AddRefusal> TakeAddRefusal() { return std::nullopt; }

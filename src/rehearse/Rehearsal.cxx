@@ -743,7 +743,7 @@ private:
         }
         if (rest == "Tessaril Startup" || rest == "Tessaril Exit")
             return;
-        // A failure may say why after the event's own text: "Noon news | No such directory: ...".
+        // A failure may say why after the event's own text: "Noon news | No such song: ...".
         const auto reason_after = [&](const std::string& known) {
             return ok ? std::string() : ReasonAfter(rest, known);
         };

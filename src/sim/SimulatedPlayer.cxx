@@ -356,10 +356,12 @@ void SimulatedPlayer::AddFile(std::string_view path_or_stream)
     if (!Answering())
         return;
     if (!PlayerMayTake(path_or_stream)) {
-        add_refusal_ = AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
+        add_refusal_ =
+            AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
         return;
     }
-    if (const auto refused = refused_.find(std::string(path_or_stream)); refused != refused_.end()) {
+    if (const auto refused = refused_.find(std::string(path_or_stream));
+        refused != refused_.end()) {
         add_refusal_ = AddRefusal{refused->first, refused->second};
         return;
     }

@@ -67,8 +67,8 @@ public:
     void SetFileLookup(FileLookup lookup) { lookup_ = std::move(lookup); }
     void SetVersionNumber(long number) { version_ = number; }
     // As MPD does, AddFile refuses a file that is not on the disk (a relative path from the
-    // current folder), with MPD's words ("No such song", "No such playlist"); streams and the line input are always taken. Off, any
-    // path is taken, declared or not.
+    // current folder), with MPD's words ("No such song", "No such playlist"); streams and the line
+    // input are always taken. Off, any path is taken, declared or not.
     void SetRefuseMissingFiles(bool refuse) { refuse_missing_ = refuse; }
     // The seed of the shuffle order, so a run can be repeated.
     void SetSeed(std::uint32_t seed) { rng_.seed(seed); }

@@ -91,8 +91,8 @@ private Q_SLOTS:
                      {"jnglist", "txtjnglist", there_},
                      {"hvrlist", "txthvrlist", there_}};
         for (const auto& p : paths) {
-            QTest::mouseClick(editor->findChild<QCheckBox*>(p.box), Qt::LeftButton,
-                              Qt::NoModifier, QPoint(7, 7));
+            QTest::mouseClick(editor->findChild<QCheckBox*>(p.box), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(7, 7));
             auto* field = editor->findChild<QLineEdit*>(p.field);
             QVERIFY2(field != nullptr && field->isEnabled(), p.field);
             QVERIFY2(Unmarked(field), p.field);

@@ -124,7 +124,8 @@ TEST_F(MpdRefusalTest, MpdsRefusalIsToldWithItsOwnWords)
     };
     std::vector<Case> cases = {
         {music + "/missing.flac", "No such song"},
-        {root + "/nowhere/missing.flac", "Failed to access " + root + "/nowhere/missing.flac: No such file or directory"},
+        {root + "/nowhere/missing.flac",
+         "Failed to access " + root + "/nowhere/missing.flac: No such file or directory"},
         {root + "/missing.m3u", "No such playlist"},
     };
     if (!root_reads_all)
@@ -160,8 +161,8 @@ TEST_F(MpdRefusalTest, MpdsRefusalIsToldWithItsOwnWords)
 TEST_F(MpdRefusalTest, JobsWithFilesTheProgramOrMpdRefusesAreLoggedFailed)
 {
     ASSERT_TRUE(station_.Server().PlayAlone(first_));
-    const std::string injected = station_.Server().MakeTone(
-        station_.Server().MusicFolder() + "/inj\nkill\n.wav", 1, "", "");
+    const std::string injected =
+        station_.Server().MakeTone(station_.Server().MusicFolder() + "/inj\nkill\n.wav", 1, "", "");
     ASSERT_FALSE(injected.empty());
     const std::string missing = station_.Server().MusicFolder() + "/news.flac";
 
@@ -170,10 +171,8 @@ TEST_F(MpdRefusalTest, JobsWithFilesTheProgramOrMpdRefusesAreLoggedFailed)
         const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm local{};
         localtime_r(&now, &local);
-        return FormatTime(
-            {static_cast<int>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
-                               seconds) %
-                              86400)});
+        return FormatTime({static_cast<int>(
+            (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + seconds) % 86400)});
     };
     const auto job = [&](int n, const std::string& name, const std::string& file, int seconds) {
         const std::string key = keys::JobKey(n);

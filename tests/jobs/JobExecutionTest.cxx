@@ -385,8 +385,16 @@ TEST_F(JobExecutionTest, RefusedFilesFailTheRunAndSayWhy)
         std::vector<std::string> commands;
         std::string failure;
     } cases[] = {
-        {"line break in the file", "/m/inj\nkill\n.mp3", "0", {}, "the file name holds a control character"},
-        {"carriage return in the playlist", "0", "/m/list\r.m3u", {}, "the file name holds a control character"},
+        {"line break in the file",
+         "/m/inj\nkill\n.mp3",
+         "0",
+         {},
+         "the file name holds a control character"},
+        {"carriage return in the playlist",
+         "0",
+         "/m/list\r.m3u",
+         {},
+         "the file name holds a control character"},
         {"missing file",
          folder_ + "gone.mp3",
          "0",
@@ -398,7 +406,11 @@ TEST_F(JobExecutionTest, RefusedFilesFailTheRunAndSayWhy)
          {"ClearPlaylist", "AddFile " + folder_ + "gone.mp3", "StartPlay", "ClearPlaylist",
           "AddFile " + folder_ + "gone.m3u"},
          "No such song: " + folder_ + "gone.mp3; No such playlist: " + folder_ + "gone.m3u"},
-        {"a file that is there", there, "0", {"ClearPlaylist", "AddFile " + there, "StartPlay"}, ""},
+        {"a file that is there",
+         there,
+         "0",
+         {"ClearPlaylist", "AddFile " + there, "StartPlay"},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -990,8 +990,8 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         // what follows it would run as the next one. Nothing of it is sent.
         const bool line = StartsWithNoCase(path_or_stream, "line://");
         if (!PlayerMayTake(path_or_stream) || (line && !PlayerMayTake(settings_.linein))) {
-            add_refusal_ = AddRefusal{std::string(path_or_stream),
-                                      std::string(kControlCharacterRefusal)};
+            add_refusal_ =
+                AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
             return;
         }
         Service();
