@@ -643,6 +643,8 @@ TEST_F(SchedulerTickTest, AnItemThePlayerMayNotOrWillNotTakeIsLoggedFailedWithWh
         const std::string song = MediaFile("song.mp3", 600);
         const std::string next = MediaFile("next.mp3", 600);
         const std::string item = MediaFile(c.name, 10);
+        if (!fs::exists(item))
+            continue; // Windows names hold no control characters
         if (c.refusal)
             player_->RefuseAdding(item, c.refusal);
         StoreItems(RotationKind::Jingles, {item}, "1", "10:05:00");
