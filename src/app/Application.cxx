@@ -109,6 +109,7 @@ Application::Application(Ports ports, FrontEnd front_end)
     hooks.shutdown_running = [this] { return watchdogs_->ShutdownCountdownRunning(); };
     hooks.clock_and_date = [this] { monitor_->ClockAndDate(); };
     hooks.monitor = [this] { monitor_->NowPlayingMonitor(); };
+    hooks.job_failure = [this] { return job_execution_->Failure(); };
     scheduler_ = std::make_unique<Scheduler>(
         store, clock, loop, player, windows_, *calendar_, *next_item_, *inserts_, *log_,
         [this](int n, bool file_task_done) { return job_execution_->RunJob(n, file_task_done); },

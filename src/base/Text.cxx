@@ -160,6 +160,16 @@ bool IsOn(std::string_view text)
     return EqualsIgnoreCase(text, "on");
 }
 
+bool HasControlCharacter(std::string_view text)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool PathPresent(std::string_view text)
 {
 #ifndef _WIN32

@@ -23,6 +23,9 @@ bool IsOn(std::string_view text);
 // beginning with a blank, "-" or "." mean none.
 bool PathPresent(std::string_view text);
 
+// A byte below 0x20 or DEL among the text: a line break, a tab, an escape.
+bool HasControlCharacter(std::string_view text);
+
 // Blanks (spaces and tabs) removed from both ends.
 std::string Trim(std::string_view text);
 

@@ -384,15 +384,18 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     } else if (wafile == "0" || waclear == "off") {
         cue = false;
     } else {
-        cue = cuejob == "on";
+        // A file the player may not be given is not waited for: the run refuses it at once,
+        // and the list behind the song on air stays.
+        cue = cuejob == "on" && PlayerMayTake(wafile);
         file = wafile;
     }
+    cue_job_refusal_.clear();
 
     job_text = kRunningNow;
     // The song on air plays on; only the list behind it goes, and only once it is saved.
     if (cue && !ends_programme && !inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
         if (LogEvents())
-            log_.LogEvent(Concat({name, " (", inserts_.FailureReason(), ")"}), false);
+            LogJob(name, false, inserts_.FailureReason());
         ClearRunningNotices(windows_);
         calendar_.RequestReload();
         return Next::EndPass;
@@ -408,14 +411,21 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
             NoteSavedPlaylist(store_, "Job " + number, SavedPlaylistFile(player_), next_entry);
             player_.ClearPlaylist();
         }
-        if (!file.empty())
+        if (!file.empty()) {
+            player_.TakeAddRefusal();
             player_.AddFile(file);
+            if (const auto refusal = player_.TakeAddRefusal()) {
+                // Nothing would follow the song on air: the entries behind it go back now, and
+                // the job still runs when the song ends.
+                cue_job_refusal_ = refusal->Text();
+                GiveBackSavedPlaylist();
+            }
+        }
         return Next::SkipJingles;
     }
 
     const bool result = run_job_ ? run_job_(n, false) : false;
-    if (LogEvents())
-        log_.LogEvent(name, result);
+    LogJob(name, result, hooks_.job_failure ? hooks_.job_failure() : std::string());
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -440,8 +450,7 @@ void Scheduler::JobCueWait(std::string& job_text)
     if (ReadSavedPlaylist(store_) && !player_.PlayerRunning()) {
         inserts_.SetRecordLeft(true);
         Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
-        if (LogEvents())
-            log_.LogEvent(name + " (the player went away during the cue wait)", false);
+        LogJob(name, false, "the player went away during the cue wait");
         jobs.lbltitle.SetText("");
         ClearRunningNotices(windows_);
         calendar_.RequestReload();
@@ -456,8 +465,14 @@ void Scheduler::JobCueWait(std::string& job_text)
     // file task itself, which starts play.
     const bool file_task_done = player_.PlayState() != 0;
     const bool result = run_job_ ? run_job_(static_cast<int>(n), file_task_done) : false;
-    if (LogEvents())
-        log_.LogEvent(name, result);
+    // The file refused as the wait began, and what the run refused: on a stopped player the
+    // run does the file task again, and the same refusal is told once.
+    std::string reason = std::exchange(cue_job_refusal_, {});
+    if (const std::string run = hooks_.job_failure ? hooks_.job_failure() : std::string();
+        !run.empty() && run != reason)
+        reason = reason.empty() ? run : reason + "; " + run;
+    const bool ok = result && reason.empty();
+    LogJob(name, ok, reason);
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -511,12 +526,14 @@ bool Scheduler::LogEvents()
 
 void Scheduler::LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason)
 {
-    if (!LogEvents())
-        return;
-    std::string text = Concat({TextsOf(kind).log, std::to_string(n)});
-    if (!reason.empty())
-        text += Concat({" (", reason, ")"});
-    log_.LogEvent(text, ok);
+    if (LogEvents())
+        log_.LogEvent(WithReason(Concat({TextsOf(kind).log, std::to_string(n)}), reason), ok);
+}
+
+void Scheduler::LogJob(const std::string& name, bool ok, const std::string& reason)
+{
+    if (LogEvents())
+        log_.LogEvent(WithReason(name, ok ? std::string() : reason), ok);
 }
 
 Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string& job_text,
@@ -618,26 +635,46 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
     }
 
     bool ok = false;
-    if (cue == "yes" && player_.PlayState() == 1) {
+    std::string reason;
+    player_.TakeAddRefusal(); // one from before this insert says nothing about it
+    // A path the player may not be given goes to PlayInsert, which refuses it untouched.
+    if (cue == "yes" && player_.PlayState() == 1 && PlayerMayTake(path)) {
         // The item follows the song on air: the list behind that song is saved and replaced by
         // the item, and given back once the item is on air. Unsaved, the list is left alone.
         const long next_entry = EntryToFollow(player_);
         if (inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
-            Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
             window.Label4.SetText(kCueWaitText);
             windows_.jobs.lbltitle.SetText(windows_.jobs.lblplay.Text());
             NoteSavedPlaylist(store_, Concat({texts.log, number}), SavedPlaylistFile(player_),
                               next_entry);
             player_.ClearPlaylist();
             player_.AddFile(path);
-            text = kRunningNow;
-            RotationCueWait(kind, text);
-            return Next::GoOn;
+            const auto refusal = player_.TakeAddRefusal();
+            if (!refusal) {
+                Note(SchedulerNote::What::CueWaitStarted, kind, n, path);
+                text = kRunningNow;
+                RotationCueWait(kind, text);
+                return Next::GoOn;
+            }
+            // Nothing to wait for: what was behind the song on air goes back at once.
+            window.Label4.SetText("");
+            windows_.jobs.lbltitle.SetText("");
+            GiveBackSavedPlaylist();
+            reason = refusal->Text();
+        } else {
+            reason = inserts_.FailureReason();
         }
     } else {
         ok = inserts_.PlayInsert(path, Concat({texts.log, number}));
+        // Whatever the insert gave the player and was refused: the item, or the entries given
+        // back.
+        if (const auto refusal = player_.TakeAddRefusal()) {
+            ok = false;
+            reason = refusal->Text();
+        } else if (!ok) {
+            reason = inserts_.FailureReason();
+        }
     }
-    const std::string reason = ok ? std::string() : inserts_.FailureReason();
     if (kind == RotationKind::Jingles) {
         LogInsert(kind, n, ok, reason);
         ApplyInterval(kind);

@@ -93,6 +93,8 @@ struct SchedulerHooks {
     std::function<void()> clock_and_date;
     // The now-playing monitor and song logging; the last section, so it may end the pass.
     std::function<void()> monitor;
+    // Why the job just run failed ("" for nothing to tell), logged after its name.
+    std::function<std::string()> job_failure;
 };
 
 // What a pass decided that shows in no window line or log, told to whoever follows the scheduler
@@ -199,6 +201,7 @@ private:
     void ApplyInterval(RotationKind kind);
     void ChooseNext(RotationKind kind);
     void LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason = {});
+    void LogJob(const std::string& name, bool ok, const std::string& reason);
     bool LogEvents();
     Field& DueField(RotationKind kind);
     void Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,
@@ -218,6 +221,8 @@ private:
     SchedulerHooks hooks_;
     GridTimer timer1_;
     bool in_pass_ = false;
+    // Why the player refused the file of the job waiting for its cue, logged when it runs.
+    std::string cue_job_refusal_;
     std::function<void(const SchedulerNote&)> note_observer_;
 };
 

@@ -199,6 +199,8 @@ public:
             SetPaletteColour(widget_, QPalette::Base, *back_);
         if (Changed(colour_, control_.TextColour()))
             SetPaletteColour(widget_, QPalette::Text, *colour_);
+        if (Changed(tip_, control_.ToolTip()))
+            widget_->setToolTip(Q(*tip_));
         if (Changed(max_length_, control_.MaxLength()))
             widget_->setMaxLength(*max_length_ > 0 ? static_cast<int>(*max_length_) : 32767);
         if (Changed(read_only_, control_.ReadOnly()))
@@ -212,6 +214,7 @@ private:
     std::optional<std::string> text_;
     std::optional<Rgb> back_;
     std::optional<Rgb> colour_;
+    std::optional<std::string> tip_;
     std::optional<std::size_t> max_length_;
     std::optional<bool> read_only_;
     Presence presence_;

@@ -51,8 +51,31 @@ JobExecution::JobExecution(Store& store, Clock& clock, EventLoop& loop, Player& 
 {
 }
 
+void JobExecution::Refused(const AddRefusal& refusal)
+{
+    if (!failure_.empty())
+        failure_ += "; ";
+    failure_ += refusal.Text();
+}
+
+bool JobExecution::Add(const std::string& path)
+{
+    if (!PlayerMayTake(path)) {
+        Refused({path, std::string(kControlCharacterRefusal)});
+        return false;
+    }
+    player_.TakeAddRefusal(); // one from before this run says nothing about it
+    player_.AddFile(path);
+    if (const auto refusal = player_.TakeAddRefusal()) {
+        Refused(*refusal);
+        return false;
+    }
+    return true;
+}
+
 bool JobExecution::RunJob(int n, bool file_task_done)
 {
+    failure_.clear();
     if (n < 0)
         return false;
     const JobRecord job = ReadJobTasks(store_, n, clock_);
@@ -114,23 +137,27 @@ bool JobExecution::RunJob(int n, bool file_task_done)
     }
 
     const bool clear = IsOn(job.waclear);
+    // A load refused before the player is asked takes the clearing in front of it along, so
+    // the list plays on.
+    const bool file_refused = PathPresent(job.wafile) && !PlayerMayTake(job.wafile);
+    const bool list_refused = PathPresent(job.walist) && !PlayerMayTake(job.walist);
     if (!file_task_done) {
-        if (clear)
+        if (clear && !file_refused && (PathPresent(job.wafile) || !list_refused))
             player_.ClearPlaylist();
         if (PathPresent(job.wafile)) {
-            player_.AddFile(job.wafile);
+            Add(job.wafile);
             // Enqueued behind the song on air unless the player is idle or the list was
             // replaced.
-            if (player_.PlayState() != 1 || clear)
+            if (!file_refused && (player_.PlayState() != 1 || clear))
                 player_.StartPlay();
         }
     }
     if (PathPresent(job.walist)) {
-        if (clear) {
+        if (clear && !list_refused) {
             loop_.Pause(100);
             player_.ClearPlaylist();
         }
-        player_.AddFile(job.walist);
+        Add(job.walist);
     }
     if (PathPresent(job.jnglist))
         list_files_.LoadJingleList(job.jnglist);
@@ -143,7 +170,7 @@ bool JobExecution::RunJob(int n, bool file_task_done)
     const char kind = job.jobdate.empty() ? '\0' : job.jobdate.front();
     if (Lower(nodelete) == "no" && kind != 'd' && kind != 'w')
         DeleteJobs(store_, n - 1, clock_);
-    return true;
+    return failure_.empty();
 }
 
 void JobExecution::RunJobCommand()
@@ -181,7 +208,7 @@ void JobExecution::RunJobCommand()
     const bool result = RunJob(n, false);
     if (log_ != nullptr &&
         Lower(store_.ReadValue(kLM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")
-        log_->LogEvent(name + " (by hand)", result);
+        log_->LogEvent(WithReason(name + " (by hand)", result ? std::string() : failure_), result);
     RequestReload(windows_);
 }
 

@@ -1,8 +1,11 @@
 // Running one stored job at once: its player, switch, option, interval, file and list tasks in
-// their fixed order, or live-feed mode, or the start of the shutdown countdown. Nothing here
-// reports failure: a missing player, an unreadable list file or a failed store write leaves that
-// task undone and the rest goes on. The pauses process events, so the scheduler tick and clicks
-// may run in the middle of a job. User-interface thread only.
+// their fixed order, or live-feed mode, or the start of the shutdown countdown. A missing player,
+// an unreadable list file or a failed store write leaves that task undone and the rest goes on,
+// unreported. A file or playlist the player refuses (one that does not exist, one it may not
+// read) fails the run, and Failure tells why; a path with control characters is refused before
+// the player is asked, and its task (with the clearing in front of it) is not done, so the
+// programme plays on. The pauses process events, so the scheduler tick and clicks may run in the
+// middle of a job. User-interface thread only.
 #pragma once
 
 #include "jobs/LiveFeed.hxx"
@@ -16,6 +19,8 @@
 #include "rotation/NextItem.hxx"
 #include "store/Store.hxx"
 #include "windows/state/MainWindows.hxx"
+
+#include <string>
 
 namespace tessaril
 {
@@ -31,7 +36,8 @@ public:
 
     // Runs the tasks of job n (1 .. jobno). file_task_done: the caller has already cleared the
     // playlist and added the job's file (a cued job whose song on air has just ended).
-    // True after a normal or live-feed job; false after a shutdown job and for a negative n.
+    // True after a normal or live-feed job; false after a shutdown job, for a negative n, and
+    // after a job whose file or playlist was refused.
     // A fixed-date job is removed from the table afterwards unless nodelete says otherwise;
     // the reload request is the caller's business.
     bool RunJob(int n, bool file_task_done);
@@ -44,8 +50,16 @@ public:
 
     // Where RunJobCommand logs its runs; without it they are not logged.
     void SetEventLog(EventLog& log) { log_ = &log; }
+    // Why the last run failed, for the event log: each refused file and the player's words
+    // ("No such song: /music/news.mp3"); "" when nothing was refused.
+    const std::string& Failure() const { return failure_; }
 
 private:
+    // Gives the player one file or playlist; false, with the refusal noted, when it was not
+    // taken.
+    bool Add(const std::string& path);
+    void Refused(const AddRefusal& refusal);
+
     Store& store_;
     Clock& clock_;
     EventLoop& loop_;
@@ -58,6 +72,7 @@ private:
     ListFiles& list_files_;
     Timer& shutdown_timer_;
     EventLog* log_ = nullptr;
+    std::string failure_;
 };
 
 } // namespace tessaril

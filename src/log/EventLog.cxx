@@ -16,6 +16,9 @@ namespace tessaril
 namespace
 {
 
+// Between an event's text and why it failed.
+constexpr std::string_view kReasonBar = " | ";
+
 // The file's length in bytes; nothing when it is missing or cannot be asked.
 std::optional<double> FileLength(const std::string& utf8_path)
 {
@@ -61,6 +64,23 @@ std::string LogLine(const DateTime& when, std::string_view text, bool ok)
     line += ok ? " | OK " : " | FAILED ";
     line += LogText(text);
     return line;
+}
+
+std::string WithReason(std::string_view text, std::string_view reason)
+{
+    std::string out(text);
+    if (!reason.empty()) {
+        out += kReasonBar;
+        out += reason;
+    }
+    return out;
+}
+
+std::string ReasonAfter(std::string_view text, std::string_view known)
+{
+    if (!text.starts_with(known) || !text.substr(known.size()).starts_with(kReasonBar))
+        return {};
+    return std::string(text.substr(known.size() + kReasonBar.size()));
 }
 
 EventLog::EventLog(Store& store, Clock& clock, std::function<std::string()> log_path,

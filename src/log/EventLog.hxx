@@ -34,6 +34,12 @@ std::string LogText(std::string_view text);
 // text as LogText gives it.
 std::string LogLine(const DateTime& when, std::string_view text, bool ok);
 
+// An event's text with why it failed after it: "Noon news | No such song: /music/news.mp3".
+// The text the event is known by stays at the front; "" adds nothing.
+std::string WithReason(std::string_view text, std::string_view reason);
+// The reason WithReason put after known in text; "" when text is not known with a reason.
+std::string ReasonAfter(std::string_view text, std::string_view known);
+
 class EventLog
 {
 public:

@@ -6,6 +6,7 @@
 // Called from the user-interface thread only.
 #pragma once
 
+#include "base/Text.hxx"
 #include "player/PlayerNames.hxx"
 
 #include <optional>
@@ -15,6 +16,32 @@
 
 namespace tessaril
 {
+
+// Why a path or address is never given to a player: a player that takes commands as lines of
+// text (MPD) would read what follows a line break in a file name as commands of its own.
+inline constexpr std::string_view kControlCharacterRefusal =
+    "the file name holds a control character";
+
+// A path or address that may be given to a player (AddFile): one without control characters.
+inline bool PlayerMayTake(std::string_view path_or_stream)
+{
+    return !HasControlCharacter(path_or_stream);
+}
+
+// A path or address a player would not take.
+struct AddRefusal {
+    std::string path;
+    // Without control characters.
+    std::string reason;
+    // "No such song: /music/news.mp3"; the reason alone where it names the path itself, or for
+    // a path that holds control characters, which has no place in a line of text.
+    std::string Text() const
+    {
+        if (!PlayerMayTake(path) || reason.find(path) != std::string::npos)
+            return reason;
+        return reason + ": " + path;
+    }
+};
 
 class Player
 {
@@ -35,6 +62,11 @@ public:
     virtual std::string ShownVersion() { return PlayerVersion(); }
 
     virtual void AddFile(std::string_view path_or_stream) = 0;
+    // The last AddFile the player refused since this was last asked, and why in the player's
+    // own words ("No such song"); asking forgets it. Nothing when every one was taken, or
+    // when the player cannot tell: Winamp takes whatever it is given, and a player that does
+    // not answer has refused nothing.
+    virtual std::optional<AddRefusal> TakeAddRefusal() { return std::nullopt; }
     virtual void ClearPlaylist() = 0;
     virtual void StartPlay() = 0;
     virtual void StopPlay() = 0;

@@ -7,6 +7,7 @@
 #include "engine/Watchdogs.hxx"
 #include "player/PlayerNames.hxx"
 #include "jobs/LiveFeed.hxx"
+#include "log/EventLog.hxx"
 #include "platform/FileSystem.hxx"
 #include "platform/Launcher.hxx"
 #include "platform/Screen.hxx"
@@ -226,6 +227,7 @@ private:
             [time] { return static_cast<long long>(time->NowMs()); }, player_folder_);
         player_->SetEventLoop(time);
         player_->InstallProgramFile();
+        player_->SetRefuseMissingFiles(true);
         player_->SetSeed(options_.seed);
         player_->SetFileLookup([this](const std::string& path) { return LookUp(path); });
         LoadPlayer();
@@ -741,19 +743,32 @@ private:
         }
         if (rest == "Tessaril Startup" || rest == "Tessaril Exit")
             return;
+        // A failure may say why after the event's own text: "Noon news | No such song: ...".
+        const auto reason_after = [&](const std::string& known) {
+            return ok ? std::string() : ReasonAfter(rest, known);
+        };
 
         const MainWindows& w = app_->Windows();
         // A job's run is logged while its notice still shows, and only then: no insert is
         // made while a job runs or waits.
         if (Shown(w.jobs.Label3)) {
             const long long n = NumberIn(w.jobs.Label3.Text(), "Now running Job ");
+            std::string name = rest;
+            std::string reason;
+            if (n == current_job_.number) {
+                reason = reason_after(current_job_.name);
+                if (!reason.empty())
+                    name = current_job_.name;
+            }
             std::string text =
-                std::to_string(n) + " " + Quoted(rest) + " " + (ok ? "OK" : "FAILED");
+                std::to_string(n) + " " + Quoted(name) + " " + (ok ? "OK" : "FAILED");
+            if (!reason.empty())
+                text += ": " + reason;
             if (app_->Watch().ShutdownCountdownRunning())
                 text += ": the shutdown countdown starts";
             Event event = Make(EventKind::Job, Band::Jobs, text);
             event.number = n;
-            event.name = rest;
+            event.name = name;
             event.ok = ok;
             Add(std::move(event));
             return;
@@ -770,7 +785,10 @@ private:
             const std::string path =
                 fired.number == n ? fired.path : ReadItem(*store_, ListOf(kind), n);
             std::string text = std::to_string(n) + " " + path + " " + (ok ? "OK" : "FAILED");
-            if (!ok)
+            const std::string reason = reason_after(prefix + std::to_string(n));
+            if (!reason.empty())
+                text += ": the player did not take it: " + reason;
+            else if (!ok)
                 text += FileExists(path) ? ": the player did not take it"
                                          : ": the file does not exist; deleted from the list";
             Event event = Make(kind == RotationKind::Jingles ? EventKind::Jingle : EventKind::Hvr,

@@ -64,6 +64,11 @@ bool InsertPlayback::PlayInsert(const std::string& path, std::string_view what)
         failure_ = "the file is not there";
         return false;
     }
+    // A name the player may not be given is refused before anything is saved or cleared.
+    if (!PlayerMayTake(path)) {
+        failure_ = kControlCharacterRefusal;
+        return false;
+    }
     underway_ = true;
     struct EndOfInsert {
         bool& underway;

@@ -34,7 +34,8 @@ public:
                    std::function<std::string()> player_folder);
 
     // True when the item was started and the saved playlist handed back. False at once, with
-    // the player untouched, when the item's file is missing; false after six requests when the
+    // the player untouched, when the item's file is missing or its path holds a control
+    // character (PlayerMayTake); false after six requests when the
     // player never wrote its playlist, the player's list untouched and the heavy-rotation
     // countdown restarted (whichever list the item came from). While the list is emptied the
     // store holds the record of the saved playlist, under the name what ("Jingle 4"). A player

@@ -353,8 +353,29 @@ std::string SimulatedPlayer::PlayerVersion()
 void SimulatedPlayer::AddFile(std::string_view path_or_stream)
 {
     Record("AddFile " + std::string(path_or_stream));
-    if (Answering())
-        Append(path_or_stream);
+    if (!Answering())
+        return;
+    if (!PlayerMayTake(path_or_stream)) {
+        add_refusal_ =
+            AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
+        return;
+    }
+    if (const auto refused = refused_.find(std::string(path_or_stream));
+        refused != refused_.end()) {
+        add_refusal_ = AddRefusal{refused->first, refused->second};
+        return;
+    }
+    if (refuse_missing_ && !path_or_stream.empty() && !IsStream(path_or_stream)) {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(std::string(path_or_stream)), error)) {
+            const std::string extension = Extension(path_or_stream);
+            const bool playlist = extension == "m3u" || extension == "m3u8" || extension == "pls";
+            add_refusal_ = AddRefusal{std::string(path_or_stream),
+                                      playlist ? "No such playlist" : "No such song"};
+            return;
+        }
+    }
+    Append(path_or_stream);
 }
 
 void SimulatedPlayer::ClearPlaylist()

@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaril
@@ -65,6 +66,10 @@ public:
     using FileLookup = std::function<std::optional<FileFacts>(const std::string& path)>;
     void SetFileLookup(FileLookup lookup) { lookup_ = std::move(lookup); }
     void SetVersionNumber(long number) { version_ = number; }
+    // As MPD does, AddFile refuses a file that is not on the disk (a relative path from the
+    // current folder), with MPD's words ("No such song", "No such playlist"); streams and the line
+    // input are always taken. Off, any path is taken, declared or not.
+    void SetRefuseMissingFiles(bool refuse) { refuse_missing_ = refuse; }
     // The seed of the shuffle order, so a run can be repeated.
     void SetSeed(std::uint32_t seed) { rng_.seed(seed); }
     // WritePlaylist's file appears that long after the request. With an event loop the file is
@@ -112,6 +117,11 @@ public:
     void FailLaunch(bool fail) { fail_launch_ = fail; }
     // The window-menu reads fail inside the query (ShuffleState and RepeatState give -1).
     void FailMenuState(bool fail) { fail_menu_ = fail; }
+    // AddFile refuses that path with that reason, as a player that may not read the file.
+    void RefuseAdding(const std::string& path, const std::string& reason)
+    {
+        refused_[path] = reason;
+    }
 
     // --- What happened.
 
@@ -153,6 +163,7 @@ public:
     long PlayerVersionNumber() override;
     std::string PlayerVersion() override;
     void AddFile(std::string_view path_or_stream) override;
+    std::optional<AddRefusal> TakeAddRefusal() override { return std::exchange(add_refusal_, {}); }
     void ClearPlaylist() override;
     void StartPlay() override;
     void StopPlay() override;
@@ -242,6 +253,10 @@ private:
     long long position_ms_ = 0;
     bool shuffle_ = false;
     bool repeat_ = false;
+
+    bool refuse_missing_ = false;
+    std::map<std::string, std::string> refused_;
+    std::optional<AddRefusal> add_refusal_;
 
     std::optional<int> play_state_reply_;
     bool fail_write_ = false;

@@ -50,6 +50,8 @@ void EditFileWindow::ClearEditFileWindow()
     for (Control* control :
          std::initializer_list<Control*>{&caption, &Label1, &Text1, &Label2, &Text2, &no, &jnghvr})
         control->SetText("");
+    MarkMissingFile(Text1);
+    MarkMissingFile(Text2);
 }
 
 void EditFileWindow::Open(RotationWindowState& caller, long long n)
@@ -71,6 +73,8 @@ void EditFileWindow::Open(RotationWindowState& caller, long long n)
     caption.SetText(jingles ? "Edit Jingle File" : "Edit Heavy Rotation Song");
     Label1.SetText("Current filename for " + item + number + " :");
     Text1.SetText(ReadItem(store_, jingles ? kJingleList : kSongList, n));
+    // Often the reason for the edit: the item's file has gone.
+    MarkMissingFile(Text1);
     Label2.SetText("New filename for " + item + number + " :");
     no.SetText(number);
     jnghvr.SetText(jingles ? "jng" : "hvr");
@@ -87,6 +91,13 @@ bool EditFileWindow::Click(Control& control)
         CloseWindow();
     else
         return false;
+    return true;
+}
+
+bool EditFileWindow::TextChanged(EntryBox& box)
+{
+    if (&box == &Text2)
+        MarkMissingFile(Text2);
     return true;
 }
 
@@ -111,6 +122,7 @@ void EditFileWindow::Browse()
     if (path.empty() && !Trim(Text2.Text()).empty())
         return;
     Text2.SetText(path);
+    MarkMissingFile(Text2);
 }
 
 void EditFileWindow::Save()

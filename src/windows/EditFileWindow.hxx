@@ -48,6 +48,8 @@ public:
     void ClearEditFileWindow();
 
     bool Click(Control& control) override;
+    // The new path is marked while it names a file that is not there (MarkMissingFile).
+    bool TextChanged(EntryBox& box) override;
     bool Close() override;
     // Its border is fixed: only its place changes.
     bool Placed() override;

@@ -16,4 +16,13 @@ bool LooksLikeFullPath(std::string_view path)
     return CharCount(trimmed) > 3 && separator;
 }
 
+void MarkMissingFile(EntryBox& field)
+{
+    const std::string path = Trim(field.Text());
+    const bool missing =
+        !path.empty() && path.find("://") == std::string::npos && !FileExists(path);
+    field.SetTextColour(missing ? kRed : kBlack);
+    field.SetToolTip(missing ? kFileNotFound : std::string_view());
+}
+
 } // namespace tessaril

@@ -151,6 +151,7 @@ void JobEditor::Reset()
         field->SetText("");
         field->SetEnabled(false);
         field->SetTextColour(kBlack);
+        field->SetToolTip("");
     }
     for (const Path& p : Paths())
         p.browse->SetEnabled(false);
@@ -408,6 +409,9 @@ bool JobEditor::TextChanged(EntryBox& box)
 {
     if (&box == &txtwafile)
         FileFieldChanged();
+    for (const Path& p : Paths())
+        if (&box == p.field)
+            MarkMissingFile(box);
     return true;
 }
 

@@ -216,11 +216,15 @@ void QuickListsWindow::SendToPlayer(bool replace)
     }
     const long long n = static_cast<long long>(current) + 1;
     const std::string path = ReadItem(store_, kQuickList, n);
-    if (!FileExists(path)) {
+    const auto problem = [&] {
         dialogs_.MessageBox("There is a problem with the list file. QuickList " +
                                 std::to_string(n) +
                                 (replace ? " cannot be loaded." : " cannot be enqueued."),
                             title, BoxIcon::Information, BoxButtons::Ok);
+    };
+    // A name the player may not be given is refused before the player's list is touched.
+    if (!FileExists(path) || !PlayerMayTake(path)) {
+        problem();
         return;
     }
     if (replace) {
@@ -231,7 +235,10 @@ void QuickListsWindow::SendToPlayer(bool replace)
         loop_.Pause(100);
         player_.ClearPlaylist();
     }
+    player_.TakeAddRefusal();
     player_.AddFile(path);
+    if (player_.TakeAddRefusal())
+        problem();
 }
 
 bool QuickListsWindow::Close()

@@ -623,6 +623,55 @@ TEST_F(SchedulerTickTest, AMissingItemIsDeletedAndTheListGoesOn)
     }
 }
 
+// An item whose name holds a line break is never given to the player, cued or not: nothing of
+// the player's list is touched, the item stays in its list, and the insert is logged FAILED
+// with why. An item the player refuses while the insert waits for its cue gives the list
+// behind the song on air back at once and is logged FAILED with the player's words.
+TEST_F(SchedulerTickTest, AnItemThePlayerMayNotOrWillNotTakeIsLoggedFailedWithWhy)
+{
+    static constexpr struct {
+        const char* what;
+        const char* name;
+        const char* cue;
+        const char* refusal; // the player's, or none
+        const char* log;
+    } cases[] = {
+        {"line break, cued", "inj\nkill\n.mp3", "yes", nullptr,
+         "FAILED Jingle 1 | the file name holds a control character"},
+        {"carriage return, not cued", "cr\rkill.mp3", "no", nullptr,
+         "FAILED Jingle 1 | the file name holds a control character"},
+        {"refused while cued", "locked.mp3", "yes", "Access denied", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(At(10, 4, 59, 500));
+        const std::string song = MediaFile("song.mp3", 600);
+        const std::string next = MediaFile("next.mp3", 600);
+        const std::string item = MediaFile(c.name, 10);
+        if (!fs::exists(item))
+            continue; // Windows names hold no control characters
+        if (c.refusal)
+            player_->RefuseAdding(item, c.refusal);
+        StoreItems(RotationKind::Jingles, {item}, "1", "10:05:00");
+        Set(keys::kJingles, keys::rotation::kCue, c.cue);
+        PlayerPlays(song, {next});
+        StartTick();
+        RunUntil(10, 5, 2);
+        const std::string log =
+            c.log ? c.log : std::string("FAILED Jingle 1 | ") + c.refusal + ": " + item;
+        EXPECT_EQ(LogLines().back(), "05 March 2010 | 10:05:00 | " + log);
+        EXPECT_EQ(player_->OnAir(), song);
+        EXPECT_EQ(player_->Entries(), (std::vector<std::string>{song, next}));
+        EXPECT_EQ(ItemCount(*store_, kJingleList), 1);
+        EXPECT_EQ(windows_->jobs.lbljngcnt.Text(), "10:10:00");
+        EXPECT_FALSE(windows_->jingles.Label3.Visible());
+        if (!c.refusal) {
+            for (const std::string& command : player_->Commands())
+                EXPECT_EQ(command.find("kill"), std::string::npos) << command;
+        }
+    }
+}
+
 // Item numbers run past what a list position can name only in a huge list; the missing item
 // stays then, and above all no other item is deleted in its place.
 TEST_F(SchedulerTickTest, AMissingItemBeyondTheLastListPositionDeletesNoOtherItem)

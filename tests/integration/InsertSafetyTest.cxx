@@ -270,7 +270,7 @@ TEST_F(InsertSafetyTest, AnUnsavedPlaylistLeavesTheQueueAloneAndTheInsertIsLogge
         EXPECT_TRUE(RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
             << Log(folder);
         const std::string log = Log(folder);
-        const auto line = log.find(" | FAILED Jingle 1 (");
+        const auto line = log.find(" | FAILED Jingle 1 | ");
         ASSERT_NE(line, std::string::npos) << log;
         EXPECT_NE(log.find(c.reason, line), std::string::npos) << log;
 
@@ -332,7 +332,7 @@ TEST_F(InsertSafetyTest, MpdKilledDuringAnInsertGetsTheSavedEntriesBackWhenItRet
         killer.join();
         ASSERT_TRUE(killed);
         ASSERT_TRUE(logged) << Log(folder);
-        EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 (the player went away"), std::string::npos)
+        EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 | the player went away"), std::string::npos)
             << Log(folder);
         EXPECT_EQ(Log(folder).find(" | OK Jingle 1"), std::string::npos) << Log(folder);
         const std::optional<SavedPlaylist> record = ReadSavedPlaylist(station_->RawStore());
@@ -385,7 +385,7 @@ TEST_F(InsertSafetyTest, MpdKilledDuringACueWaitIsAFailedInsertAndTheSongsComeBa
         ::kill(station_->Server().Pid(), SIGKILL);
         EXPECT_TRUE(RunUntil([&] { return Log(folder).find("Jingle 1") != std::string::npos; }, 10))
             << Log(folder);
-        EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+        EXPECT_NE(Log(folder).find(" | FAILED Jingle 1 | the player went away during the cue wait"),
                   std::string::npos)
             << Log(folder);
         EXPECT_TRUE(ReadSavedPlaylist(station_->RawStore()));

@@ -70,6 +70,7 @@ public:
     std::string PlayerVersion() override { return inner_.PlayerVersion(); }
     std::string ShownVersion() override { return inner_.ShownVersion(); }
     void AddFile(std::string_view path) override { inner_.AddFile(path); }
+    std::optional<AddRefusal> TakeAddRefusal() override { return inner_.TakeAddRefusal(); }
     void ClearPlaylist() override { inner_.ClearPlaylist(); }
     void StartPlay() override { inner_.StartPlay(); }
     void StopPlay() override { inner_.StopPlay(); }

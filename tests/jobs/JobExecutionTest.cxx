@@ -370,6 +370,76 @@ TEST_F(JobExecutionTest, FileAndPlaylistTasks)
     }
 }
 
+// A path with a control character never reaches the player, and its task's clearing is not
+// done either, so the list plays on; a path the player refuses fails the run with the player's
+// words. Either way the run goes on with its other tasks and tells why it failed.
+TEST_F(JobExecutionTest, RefusedFilesFailTheRunAndSayWhy)
+{
+    const std::string there = folder_ + "there.mp3";
+    std::ofstream(there) << "x";
+    player_->SetRefuseMissingFiles(true);
+    const struct {
+        const char* name;
+        std::string wafile;
+        std::string walist;
+        std::vector<std::string> commands;
+        std::string failure;
+    } cases[] = {
+        {"line break in the file",
+         "/m/inj\nkill\n.mp3",
+         "0",
+         {},
+         "the file name holds a control character"},
+        {"carriage return in the playlist",
+         "0",
+         "/m/list\r.m3u",
+         {},
+         "the file name holds a control character"},
+        {"missing file",
+         folder_ + "gone.mp3",
+         "0",
+         {"ClearPlaylist", "AddFile " + folder_ + "gone.mp3", "StartPlay"},
+         "No such song: " + folder_ + "gone.mp3"},
+        {"missing file and playlist",
+         folder_ + "gone.mp3",
+         folder_ + "gone.m3u",
+         {"ClearPlaylist", "AddFile " + folder_ + "gone.mp3", "StartPlay", "ClearPlaylist",
+          "AddFile " + folder_ + "gone.m3u"},
+         "No such song: " + folder_ + "gone.mp3; No such playlist: " + folder_ + "gone.m3u"},
+        {"a file that is there",
+         there,
+         "0",
+         {"ClearPlaylist", "AddFile " + there, "StartPlay"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRecord job = PlainJob("Files");
+        job.jobdate = "d";
+        job.waclear = "on";
+        job.wafile = c.wafile;
+        job.walist = c.walist;
+        job.jingles = "on";
+        WriteJob(job);
+        windows_.jingles.switch_field.SetText("stop");
+        player_->UserClear();
+        player_->UserAdd("/music/on-air.mp3");
+        player_->UserAdd("/music/next.mp3");
+        player_->UserPlay();
+        player_->ClearCommands();
+
+        EXPECT_EQ(run_->RunJob(1, false), c.failure.empty());
+
+        EXPECT_EQ(PlaylistCommands(), c.commands);
+        EXPECT_EQ(run_->Failure(), c.failure);
+        EXPECT_EQ(windows_.jingles.switch_field.Text(), ""); // the other tasks ran
+        if (c.commands.empty()) {
+            EXPECT_EQ(player_->Entries(),
+                      (std::vector<std::string>{"/music/on-air.mp3", "/music/next.mp3"}));
+        }
+    }
+}
+
 TEST_F(JobExecutionTest, PlaylistIsClearedAgainAfterATenthOfASecond)
 {
     JobRecord job = PlainJob("Both");

@@ -275,6 +275,10 @@ TEST_F(RehearsalTest, MissingFilesAndListsThatRunOut)
              "10:30:00 missing job 1 \"Files\": its file " + f + "nofile.mp3 does not exist",
              "10:30:00 missing job 1 \"Files\": its playlist " + f + "nolist.m3u does not exist",
              "10:30:00 missing job 1 \"Files\": its HVR list " + f + "nolist.hls does not exist",
+             // The player refuses what is not there, as MPD does, in its words.
+             "10:30:00 job 1 \"Files\" FAILED: No such song: " + f +
+                 "nofile.mp3; No such playlist: " + f + "nolist.m3u",
+             "10:45:00 job 2 \"Stream\" OK",
          })
         EXPECT_TRUE(Has(plan, line)) << line << "\n" << Dump(plan);
     EXPECT_EQ(Count(plan, "missing job 2"), 0) << Dump(plan);

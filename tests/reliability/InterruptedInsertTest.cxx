@@ -165,7 +165,7 @@ TEST(InterruptedInsertTest, AQuitWhileThePlayerIsGoneKeepsTheRecordForTheNextSta
     station.time.Run(2000);
     ASSERT_FALSE(air.Lines().empty());
     EXPECT_NE(
-        air.Lines().back().find(" | FAILED Jingle 1 (the player went away during the cue wait)"),
+        air.Lines().back().find(" | FAILED Jingle 1 | the player went away during the cue wait"),
         std::string::npos)
         << air.Lines().back();
 

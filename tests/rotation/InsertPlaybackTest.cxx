@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -276,7 +277,14 @@ TEST_F(InsertPlaybackTest, AMissingItemIsRefusedAtOnceWithoutAskingThePlayer)
     const Lines programme = StartProgramme();
     windows_.jobs.lblhvrcnt.SetText("untouched");
     const double started = time_.NowMs();
-    for (const std::string& path : {(dir_ / "music" / "gone.mp3").string(), std::string()}) {
+    std::vector<std::string> refused{(dir_ / "music" / "gone.mp3").string(), std::string()};
+    // A file that is there but whose name would break the player's command line is refused
+    // the same way (where a file name can hold a line break at all).
+    const std::string injected = (dir_ / "music" / "inj\nkill\n.mp3").string();
+    std::ofstream(injected) << "x";
+    if (fs::exists(injected))
+        refused.push_back(injected);
+    for (const std::string& path : refused) {
         EXPECT_FALSE(insert_->PlayInsert(path));
     }
     EXPECT_TRUE(player_->Commands().empty());

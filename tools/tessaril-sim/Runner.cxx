@@ -317,6 +317,7 @@ private:
             [time] { return static_cast<long long>(time->NowMs()); }, work_);
         player_->SetEventLoop(time);
         player_->InstallProgramFile();
+        player_->SetRefuseMissingFiles(true);
         // Starting the player is the launch of its program file, as the real players do it
         // through the launcher; everything else the program tells the player is a command.
         player_->SetCommandObserver([this](const std::string& c) {
@@ -854,6 +855,13 @@ private:
         Control* control = FindControl(w[1], w[2]);
         if (control == nullptr)
             return false;
+        if (w.size() == 5 && w[3] == "tooltip") {
+            if (control->Kind() != ControlKind::EntryBox)
+                return Refuse(w[2] + " is not an entry box");
+            const std::string& tip = static_cast<EntryBox*>(control)->ToolTip();
+            Expect(tip == w[4], w[4], tip);
+            return true;
+        }
         if (w.size() == 5) {
             if (control->Kind() != ControlKind::List)
                 return Refuse(w[2] + " is not a list");

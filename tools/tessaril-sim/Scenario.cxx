@@ -341,11 +341,14 @@ std::string Check(const std::vector<std::string>& w)
         }
         if (n == 4)
             return "";
+        if (n == 5 && w[3] == "tooltip")
+            return "";
         if (n == 5 && w[3] == "lines")
             return IsInteger(w[4]) ? "" : "lines wants a number";
         if (n == 6 && w[3] == "line")
             return AllDigits(w[4]) ? "" : "line wants a line number";
-        return "expect WINDOW CONTROL wants TEXT, a state, 'lines N' or 'line N TEXT'";
+        return "expect WINDOW CONTROL wants TEXT, a state, 'tooltip TEXT', 'lines N' or 'line N "
+               "TEXT'";
     }
     if (c == "print") {
         if (n < 2)

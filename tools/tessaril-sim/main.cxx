@@ -82,6 +82,7 @@ Scenario lines (# comments; "a word with blanks", \" and \\ inside):
   expect WINDOW CONTROL lines N | expect WINDOW CONTROL line N TEXT
   expect WINDOW CONTROL red|black      an entry box's text colour (a line's colour; the
                                        status line's dark red reads as red)
+  expect WINDOW CONTROL tooltip TEXT   an entry box's tooltip ("" for none)
   expect WINDOW shown|hidden           a window shown, a dialog open; tray: the icon
   expect file PATH missing|exists | expect file PATH line N TEXT   (lines from 0)
   expect WINDOW maximized|minimized|normal | expect WINDOW at LEFT TOP WIDTH HEIGHT

@@ -194,7 +194,9 @@ void MpdPlayer::ReloadSettings()
         if (moved)
             last_song_.reset();
         silence_folder_ = SilenceFolder();
-        silence_refused_ = false;
+        // Its path goes to MPD with every piece of silence: a folder whose name would break the
+        // command goes without silence.
+        silence_refused_ = HasControlCharacter(silence_folder_);
         silence_written_.clear();
         Stale();
     });
@@ -338,8 +340,12 @@ bool MpdPlayer::Settle(bool ok)
         return true;
     // A refusal (no such song, bad argument) leaves the connection usable; a timeout or a
     // broken socket does not, and a half-read reply must never be taken for the next answer.
-    if (mpd_connection_get_error(c) == MPD_ERROR_SERVER && mpd_connection_clear_error(c))
-        return false;
+    if (mpd_connection_get_error(c) == MPD_ERROR_SERVER) {
+        const char* message = mpd_connection_get_error_message(c);
+        refusal_ = message != nullptr ? message : "";
+        if (mpd_connection_clear_error(c))
+            return false;
+    }
     DropCommand(false);
     return false;
 }
@@ -1076,17 +1082,26 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         // MPD reads an empty name as its music folder's root and would add the whole library.
         if (path_or_stream.empty())
             return;
+        // MPD's protocol quotes only '"' and '\': a line break would end the command and
+        // what follows it would run as the next one. Nothing of it is sent.
+        const bool line = StartsWithNoCase(path_or_stream, "line://");
+        if (!PlayerMayTake(path_or_stream) || (line && !PlayerMayTake(settings_.linein))) {
+            add_refusal_ =
+                AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
+            return;
+        }
         Service();
         if (!Usable() || status_.query_failed)
             return;
         mpd_connection* c = command_.Get();
+        refusal_.clear();
         // The entry goes in behind whatever follows the song on air now, so the player thread
         // is not told of a new next song. Silence further on goes, so it plays next.
         const std::vector<int> silence = SilenceIds(status_, true);
         const bool behind_silence = IsSilenceId(status_, status_.next_id);
         std::string text(path_or_stream);
         bool added = false;
-        if (StartsWithNoCase(text, "line://")) {
+        if (line) {
             ++round_trips_;
             int id = mpd_run_add_id(c, settings_.linein.c_str());
             if ((added = Settle(id >= 0)))
@@ -1104,6 +1119,13 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
             DeleteIds(silence);
             if (behind_silence)
                 guard_id_ = status_.next_id;
+        } else if (command_.Get() != nullptr) {
+            // Still connected: MPD answered, and said no.
+            std::string why = refusal_.empty() ? std::string("refused") : refusal_;
+            for (char& ch : why)
+                if (HasControlCharacter(std::string_view(&ch, 1)))
+                    ch = ' ';
+            add_refusal_ = AddRefusal{text, std::move(why)};
         }
         Stale();
     });

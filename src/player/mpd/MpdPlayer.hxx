@@ -51,6 +51,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct mpd_connection;
@@ -81,7 +82,10 @@ public:
     // MPD's own version ("0.23.12"), as its program prints it; when the daemon does not run
     // from the program file, the protocol version its greeting gave ("0.23.5 (protocol)").
     std::string ShownVersion() override;
+    // A path or address with a control character is refused without a word to MPD, which
+    // would take what follows a line break for a command.
     void AddFile(std::string_view path_or_stream) override;
+    std::optional<AddRefusal> TakeAddRefusal() override { return std::exchange(add_refusal_, {}); }
     void ClearPlaylist() override;
     void StartPlay() override;
     void StopPlay() override;
@@ -169,8 +173,8 @@ private:
     void ArmIdle();
     void TakeIdle();
     void WatchProcess();
-    // After an exchange: true when it worked. A refusal by MPD keeps the connection; anything
-    // else (timeout, closed socket) drops it.
+    // After an exchange: true when it worked. A refusal by MPD keeps the connection, and its
+    // message is kept in refusal_; anything else (timeout, closed socket) drops it.
     bool Settle(bool ok);
     void DropCommand(bool soon);
     bool Fetch();
@@ -265,6 +269,10 @@ private:
     int aside_number_ = 0;
     // Queue ids of line-input entries and the titles their "line://" addresses gave them.
     std::map<int, std::string> line_titles_;
+
+    // MPD's message of the last refusal Settle saw, and why the last AddFile was refused.
+    std::string refusal_;
+    std::optional<AddRefusal> add_refusal_;
 
     long long round_trips_ = 0;
     // What MPD's decoders can read, once it has told.

@@ -201,6 +201,9 @@ public:
     void SetBackColour(Rgb colour) { back_colour_ = colour; }
     Rgb TextColour() const { return text_colour_; }
     void SetTextColour(Rgb colour) { text_colour_ = colour; }
+    // What the box says of itself when the mouse rests on it; "" for nothing.
+    const std::string& ToolTip() const { return tool_tip_; }
+    void SetToolTip(std::string_view tip) { tool_tip_ = tip; }
     // A read-only box shows its text (which can be selected and copied) but takes no typing.
     bool ReadOnly() const { return read_only_; }
     void SetReadOnly(bool read_only) { read_only_ = read_only; }
@@ -212,6 +215,7 @@ private:
     std::string text_;
     Rgb back_colour_{255, 255, 255};
     Rgb text_colour_ = kBlack;
+    std::string tool_tip_;
     bool read_only_ = false;
     std::size_t max_length_ = 0;
 };
