@@ -151,7 +151,6 @@ public:
     EventLog& Log() { return *log_; }
     JobCalendar& Calendar() { return *calendar_; }
     Scheduler& Tick() { return *scheduler_; }
-    Switches& SchedulerSwitches() { return *switches_; }
     LiveFeed& Feed() { return *live_feed_; }
     NextItem& Next() { return *next_item_; }
     InsertPlayback& Inserts() { return *inserts_; }
@@ -159,9 +158,6 @@ public:
     Startup& StartupSequence() { return *startup_; }
     Watchdogs& Watch() { return *watchdogs_; }
     Monitor& NowPlaying() { return *monitor_; }
-    // The job editor, the schedule dialog, the configuration window and the about box, and
-    // the Jobs window's commands that open the editor.
-    JobsWindowModels& JobWindows() { return *job_windows_; }
 
     // The event log file: tessaril.log in the player's folder.
     std::string LogPath();

@@ -46,7 +46,6 @@ public:
     WindowBindings& operator=(const WindowBindings&) = delete;
 
     WindowState& State() const { return state_; }
-    EventSink& Sink() const { return sink_; }
 
     // Each control is given by its name or as the window state's member (routed under the
     // name it was registered with).

@@ -78,8 +78,6 @@ public:
     // The view of a window by its name; nullptr when there is none.
     View* Find(std::string_view window) const;
     QWidget* WindowWidget(std::string_view window) const;
-    // True once the application asked for the end.
-    bool Ending() const { return ending_; }
 
     // A second start of the program asked for its window (Application::BringToFront); then
     // every view refreshed.

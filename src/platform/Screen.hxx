@@ -25,7 +25,6 @@ public:
     FixedScreen() = default;
     explicit FixedScreen(ScreenSize size) : size_(size) {}
     ScreenSize SizeTwips() override { return size_; }
-    void SetSizeTwips(ScreenSize size) { size_ = size; }
 
 private:
     ScreenSize size_{1920 * 15, 1080 * 15};

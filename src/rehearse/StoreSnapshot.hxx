@@ -14,7 +14,7 @@
 // one stays open in the same process).
 #pragma once
 
-#include "rehearse/MemoryStore.hxx"
+#include "store/MemoryStore.hxx"
 
 #include <memory>
 #include <string>

@@ -68,9 +68,8 @@ public:
 
     const std::vector<BoxRecord>& Boxes() const { return boxes_; }
     const std::vector<FileDialogRecord>& FileDialogs() const { return file_dialogs_; }
-    // Queued answers and paths not taken yet: a script that expected more boxes than came.
+    // Queued answers not taken yet: a script that expected more boxes than came.
     std::size_t PendingAnswers() const { return answers_.size(); }
-    std::size_t PendingFiles() const { return files_.size(); }
     // Forgets the records (not the queues).
     void ClearRecords();
 

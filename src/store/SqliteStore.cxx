@@ -1,8 +1,9 @@
 #include "store/SqliteStore.hxx"
 
+#include "store/KeyPath.hxx"
+
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -57,56 +58,6 @@ INSERT INTO keys(id, parent, root, lpath, path, name) VALUES
   (2, NULL, 1, '', '', 'HKEY_CLASSES_ROOT');
 )";
 
-constexpr char FoldChar(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// A key path as the lookups compare it: empty components dropped ("\A\\B\" is "a\b") and
-// ASCII letters lower-cased. Written into a buffer the caller keeps, so a read allocates nothing.
-void FoldPath(std::string_view key, std::string& out)
-{
-    // Written in place: the folded path is never longer than the key, and this runs for every
-    // read and write.
-    out.resize(key.size());
-    char* to = out.data();
-    std::size_t length = 0;
-    bool cut = false;
-    for (char c : key) {
-        if (c == '\\') {
-            cut = true;
-            continue;
-        }
-        if (cut && length > 0)
-            to[length++] = '\\';
-        cut = false;
-        to[length++] = FoldChar(c);
-    }
-    out.resize(length);
-}
-
-void FoldName(std::string_view name, std::string& out)
-{
-    out.resize(name.size());
-    std::transform(name.begin(), name.end(), out.begin(), FoldChar);
-}
-
-// The key path with its empty components dropped, as the names in it.
-std::vector<std::string_view> KeyNames(std::string_view key)
-{
-    std::vector<std::string_view> names;
-    while (!key.empty()) {
-        auto cut = key.find('\\');
-        auto name = key.substr(0, cut);
-        if (!name.empty())
-            names.push_back(name);
-        if (cut == std::string_view::npos)
-            break;
-        key.remove_prefix(cut + 1);
-    }
-    return names;
-}
-
 void BindText(sqlite3_stmt* stmt, int index, std::string_view text)
 {
     // A null pointer would bind NULL; the empty text must stay a text.
@@ -156,7 +107,7 @@ std::string ColumnText(sqlite3_stmt* stmt, int column)
 void BindValueName(sqlite3_stmt* stmt, Root root, std::string_view key, std::string_view name,
                    std::string& path_buf, std::string& name_buf)
 {
-    FoldPath(key, path_buf);
+    FoldKeyPath(key, path_buf);
     FoldName(name, name_buf);
     sqlite3_bind_int(stmt, 1, RootNumber(root));
     BindText(stmt, 2, path_buf);
@@ -615,20 +566,6 @@ bool SqliteStore::BeginTransactionChecked()
     return !failed_;
 }
 
-std::string SqliteStore::FoldedKeyPath(std::string_view key)
-{
-    std::string folded;
-    FoldPath(key, folded);
-    return folded;
-}
-
-std::string SqliteStore::FoldedName(std::string_view name)
-{
-    std::string folded;
-    FoldName(name, folded);
-    return folded;
-}
-
 void SqliteStore::NoteFailure()
 {
     last_failure_ = sqlite3_extended_errcode(db_);
@@ -683,7 +620,7 @@ std::vector<std::string> SqliteStore::ReadValues(Root root, std::string_view key
         if (names_buf_[high] < names_buf_[i])
             high = i;
     }
-    FoldPath(key, path_buf_);
+    FoldKeyPath(key, path_buf_);
     Use read(statements_->read_range);
     sqlite3_bind_int(*read, 1, RootNumber(root));
     BindText(*read, 2, path_buf_);
@@ -771,7 +708,7 @@ bool SqliteStore::WriteRawValue(Root root, std::string_view key, std::string_vie
         return false; // the transaction will not land anyway
     // Many writes into one key in a row (a load, a job's values) find it once; its path passed
     // the limits when it was found, and a path that folds to the same passes them too.
-    FoldPath(key, path_buf_);
+    FoldKeyPath(key, path_buf_);
     const bool known =
         inside && key_cache_ && key_cache_->root == root && key_cache_->lpath == path_buf_;
     // Refused before anything is asked of the file: such a path would take long to walk and
@@ -883,7 +820,7 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
     key_cache_.reset();
     auto& s = *statements_;
     std::string path;
-    FoldPath(key, path);
+    FoldKeyPath(key, path);
     if (path.empty() || (depth_ > 0 && failed_))
         return; // the roots themselves stay
     bool inside = depth_ > 0;
@@ -931,7 +868,7 @@ void SqliteStore::DeleteKey(Root root, std::string_view key)
 
 bool SqliteStore::KeyExists(Root root, std::string_view key)
 {
-    FoldPath(key, path_buf_);
+    FoldKeyPath(key, path_buf_);
     Use find(statements_->find_key);
     sqlite3_bind_int(*find, 1, RootNumber(root));
     BindText(*find, 2, path_buf_);
@@ -965,13 +902,13 @@ std::vector<std::string> Names(sqlite3_stmt* find, int root, const std::string& 
 
 std::vector<std::string> SqliteStore::ValueNames(Root root, std::string_view key)
 {
-    FoldPath(key, path_buf_);
+    FoldKeyPath(key, path_buf_);
     return Names(statements_->find_key, RootNumber(root), path_buf_, statements_->value_names);
 }
 
 std::vector<std::string> SqliteStore::SubkeyNames(Root root, std::string_view key)
 {
-    FoldPath(key, path_buf_);
+    FoldKeyPath(key, path_buf_);
     return Names(statements_->find_key, RootNumber(root), path_buf_, statements_->subkey_names);
 }
 

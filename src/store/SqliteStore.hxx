@@ -117,11 +117,6 @@ public:
     // The level is open either way and is ended as any other.
     bool BeginTransactionChecked();
 
-    // A key path and a value name as the store compares them: empty path components dropped,
-    // ASCII letters lower-cased. Two spellings of one key or value give the same text.
-    static std::string FoldedKeyPath(std::string_view key);
-    static std::string FoldedName(std::string_view name);
-
     const std::string& Path() const { return path_; }
 
 private:

@@ -2,9 +2,9 @@
 
 #include "MpdServer.hxx"
 #include "rehearse/FileTags.hxx"
-#include "rehearse/MemoryStore.hxx"
 #include "rehearse/PlanFormat.hxx"
 #include "store/JobKeys.hxx"
+#include "store/MemoryStore.hxx"
 #include "store/RootKeys.hxx"
 
 #include <gtest/gtest.h>

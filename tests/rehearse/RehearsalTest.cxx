@@ -1,7 +1,7 @@
 #include "rehearse/Rehearsal.hxx"
 
-#include "rehearse/MemoryStore.hxx"
 #include "rehearse/PlanFormat.hxx"
+#include "store/MemoryStore.hxx"
 #include "store/RootKeys.hxx"
 #include "support/TempFolder.hxx"
 

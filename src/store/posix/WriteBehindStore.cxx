@@ -1,5 +1,7 @@
 #include "store/posix/WriteBehindStore.hxx"
 
+#include "store/KeyPath.hxx"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -23,31 +25,10 @@ std::string AsRead(const std::string& text)
     return text.substr(0, std::min(text.size(), std::strlen(text.c_str())));
 }
 
-// The names of a key path, empty components dropped, as spelt.
-std::vector<std::string_view> PathNames(std::string_view key)
-{
-    std::vector<std::string_view> names;
-    std::size_t at = 0;
-    while (at <= key.size()) {
-        const std::size_t cut = std::min(key.find('\\', at), key.size());
-        if (cut > at)
-            names.push_back(key.substr(at, cut - at));
-        at = cut + 1;
-    }
-    return names;
-}
-
-bool SameName(const std::string& a, std::string_view b)
-{
-    return SqliteStore::FoldedName(a) == SqliteStore::FoldedName(b);
-}
-
 // In the order the file lists names: by their folded spelling.
 void SortNames(std::vector<std::string>& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return SqliteStore::FoldedName(a) < SqliteStore::FoldedName(b);
-    });
+    std::stable_sort(names.begin(), names.end(), FoldedLess());
 }
 
 } // namespace
@@ -88,8 +69,7 @@ std::string WriteBehindStore::ReadValue(Root root, std::string_view key, std::st
     if (!Overlaid())
         return file_.ReadValue(root, key, name, fallback);
     std::string text;
-    switch (Lookup(KeyId(root, SqliteStore::FoldedKeyPath(key)), SqliteStore::FoldedName(name),
-                   text)) {
+    switch (Lookup(KeyId(root, FoldedKeyPath(key)), FoldedName(name), text)) {
     case Kept::Written:
         return text;
     case Kept::Deleted:
@@ -107,10 +87,10 @@ std::vector<std::string> WriteBehindStore::ReadValues(Root root, std::string_vie
     std::vector<std::string> texts = file_.ReadValues(root, key, names, fallbacks);
     if (!Overlaid())
         return texts;
-    const std::string key_id = KeyId(root, SqliteStore::FoldedKeyPath(key));
+    const std::string key_id = KeyId(root, FoldedKeyPath(key));
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        switch (Lookup(key_id, SqliteStore::FoldedName(names[i]), text)) {
+        switch (Lookup(key_id, FoldedName(names[i]), text)) {
         case Kept::Written:
             texts[i] = text;
             break;
@@ -126,7 +106,7 @@ std::vector<std::string> WriteBehindStore::ReadValues(Root root, std::string_vie
 
 bool WriteBehindStore::KeyExists(Root root, std::string_view key)
 {
-    const std::string path = SqliteStore::FoldedKeyPath(key);
+    const std::string path = FoldedKeyPath(key);
     if (Overlaid() && !path.empty()) {
         const std::string id = KeyId(root, path);
         const auto written = written_keys_.find(id);
@@ -145,7 +125,7 @@ std::vector<std::string> WriteBehindStore::ValueNames(Root root, std::string_vie
     std::vector<std::string> names = file_.ValueNames(root, key);
     if (!Overlaid())
         return names;
-    const std::string id = KeyId(root, SqliteStore::FoldedKeyPath(key));
+    const std::string id = KeyId(root, FoldedKeyPath(key));
     for (const Edit& edit : changes_) {
         if (edit.key_id != id)
             continue;
@@ -172,14 +152,14 @@ std::vector<std::string> WriteBehindStore::SubkeyNames(Root root, std::string_vi
     std::vector<std::string> names = file_.SubkeyNames(root, key);
     if (!Overlaid())
         return names;
-    const std::string id = KeyId(root, SqliteStore::FoldedKeyPath(key));
+    const std::string id = KeyId(root, FoldedKeyPath(key));
     // A key below this one begins with its id and a separator (the root: with the root's mark).
     const std::string below = id.size() == 1 ? id : id + '\\';
-    const std::size_t depth = PathNames(key).size();
+    const std::size_t depth = KeyNames(key).size();
     for (const Edit& edit : changes_) {
         if (edit.key_id.size() <= below.size() || !edit.key_id.starts_with(below))
             continue;
-        const std::vector<std::string_view> path = PathNames(edit.key);
+        const std::vector<std::string_view> path = KeyNames(edit.key);
         if (path.size() <= depth)
             continue;
         const std::string_view child = path[depth];
@@ -211,7 +191,7 @@ void WriteBehindStore::DeleteValue(Root root, std::string_view key, std::string_
 
 void WriteBehindStore::DeleteKey(Root root, std::string_view key)
 {
-    if (SqliteStore::FoldedKeyPath(key).empty())
+    if (FoldedKeyPath(key).empty())
         return; // the roots themselves stay
     // Kept only when it would take the key away as the store stands with the kept changes: a
     // key with subkeys stays, and a missing one has nothing to lose.
@@ -244,8 +224,8 @@ void WriteBehindStore::Record(Kind kind, Root root, std::string_view key, std::s
               std::string(key),
               std::string(name),
               std::string(text),
-              KeyId(root, SqliteStore::FoldedKeyPath(key)),
-              SqliteStore::FoldedName(name)};
+              KeyId(root, FoldedKeyPath(key)),
+              FoldedName(name)};
     // A path the store refuses fails here as it would fail in the file: alone it is not made,
     // in a transaction the whole transaction does not land.
     const bool refused =

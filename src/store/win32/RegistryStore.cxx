@@ -1,11 +1,13 @@
 #include "store/win32/RegistryStore.hxx"
 
 #include "platform/win32/WideText.hxx"
+#include "store/KeyPath.hxx"
 #include "store/RootKeys.hxx"
 
 #include <windows.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,39 +31,12 @@ HKEY HiveKey(RegistryHive hive)
     return HKEY_CURRENT_USER;
 }
 
-// The path's parts without the empty ones, so "\A\\B\" is "A\B".
-std::vector<std::string> PathParts(std::string_view path)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string JoinParts(const std::vector<std::string>& parts, std::size_t count)
-{
-    std::string path;
-    for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
-        if (!path.empty())
-            path += '\\';
-        path += parts[i];
-    }
-    return path;
-}
-
 RegistryPlace Below(const RegistryPlace& base, std::string_view key)
 {
-    std::vector<std::string> parts = PathParts(base.path);
-    for (auto& part : PathParts(key))
-        parts.push_back(std::move(part));
-    return {base.hive, JoinParts(parts, parts.size())};
+    std::vector<std::string_view> parts = KeyNames(base.path);
+    for (std::string_view part : KeyNames(key))
+        parts.push_back(part);
+    return {base.hive, JoinKeyNames(parts)};
 }
 
 class Key
@@ -104,9 +79,9 @@ bool Exists(const RegistryPlace& place)
 // The first key of the path that does not exist yet, which writing would create.
 std::optional<RegistryPlace> FirstMissing(const RegistryPlace& place)
 {
-    const auto parts = PathParts(place.path);
+    const std::vector<std::string_view> parts = KeyNames(place.path);
     for (std::size_t count = 1; count <= parts.size(); ++count) {
-        RegistryPlace part{place.hive, JoinParts(parts, count)};
+        RegistryPlace part{place.hive, JoinKeyNames(std::span(parts).first(count))};
         if (!Exists(part))
             return part;
     }
@@ -221,7 +196,7 @@ RegistryStore::RawValue TextValue(std::string_view text)
 
 bool RemoveRegistryTree(const RegistryPlace& place)
 {
-    if (PathParts(place.path).empty())
+    if (KeyNames(place.path).empty())
         return false; // never a whole root
     const std::wstring path = WideFromUtf8(place.path);
     const LONG result = ::RegDeleteTreeW(HiveKey(place.hive), path.c_str());
@@ -291,12 +266,6 @@ RegistryPlace RegistryStore::PlaceOf(Root root, std::string_view key) const
     return Below(root == Root::ClassesRoot ? layout_.classes_root : layout_.local_machine, key);
 }
 
-void RegistryStore::Remember(Undo undo)
-{
-    if (!marks_.empty())
-        undo_.push_back(std::move(undo));
-}
-
 std::string RegistryStore::ReadValue(Root root, std::string_view key, std::string_view name,
                                      std::string_view fallback)
 {
@@ -334,15 +303,15 @@ void RegistryStore::WriteValue(Root root, std::string_view key, std::string_view
 {
     const RegistryPlace place = PlaceOf(root, key);
     const std::wstring wide_name = WideFromUtf8(name);
-    if (!marks_.empty()) {
+    if (undo_.Open()) {
         if (auto missing = FirstMissing(place)) {
-            Remember({Undo::Kind::CreatedKey, *missing, {}, {}, {}});
+            undo_.Record({Undo::Kind::CreatedKey, *missing, {}, {}, {}});
         } else {
             Key before;
             std::optional<RawValue> previous;
             if (before.Open(place, KEY_QUERY_VALUE))
                 previous = ReadRaw(before.get(), wide_name);
-            Remember({Undo::Kind::Value, place, std::string(name), std::move(previous), {}});
+            undo_.Record({Undo::Kind::Value, place, std::string(name), std::move(previous), {}});
         }
     }
     Key opened;
@@ -358,9 +327,9 @@ void RegistryStore::DeleteValue(Root root, std::string_view key, std::string_vie
     if (!opened.Open(place, KEY_QUERY_VALUE | KEY_SET_VALUE))
         return;
     const std::wstring wide_name = WideFromUtf8(name);
-    if (!marks_.empty()) {
+    if (undo_.Open()) {
         if (auto previous = ReadRaw(opened.get(), wide_name))
-            Remember({Undo::Kind::Value, place, std::string(name), std::move(previous), {}});
+            undo_.Record({Undo::Kind::Value, place, std::string(name), std::move(previous), {}});
     }
     ::RegDeleteValueW(opened.get(), wide_name.c_str());
 }
@@ -368,7 +337,7 @@ void RegistryStore::DeleteValue(Root root, std::string_view key, std::string_vie
 void RegistryStore::DeleteKey(Root root, std::string_view key)
 {
     const RegistryPlace place = PlaceOf(root, key);
-    if (PathParts(key).empty())
+    if (KeyNames(key).empty())
         return; // the root of the store is not a key of the program's to delete
     std::vector<std::pair<std::wstring, RawValue>> values;
     {
@@ -378,12 +347,12 @@ void RegistryStore::DeleteKey(Root root, std::string_view key)
         // Refused with subkeys, on every Windows and on Wine alike.
         if (!AllSubkeys(opened.get()).empty())
             return;
-        if (!marks_.empty())
+        if (undo_.Open())
             values = AllValues(opened.get());
     }
     const std::wstring path = WideFromUtf8(place.path);
     if (::RegDeleteKeyW(HiveKey(place.hive), path.c_str()) == ERROR_SUCCESS)
-        Remember({Undo::Kind::DeletedKey, place, {}, {}, std::move(values)});
+        undo_.Record({Undo::Kind::DeletedKey, place, {}, {}, std::move(values)});
 }
 
 bool RegistryStore::KeyExists(Root root, std::string_view key)
@@ -415,29 +384,17 @@ std::vector<std::string> RegistryStore::SubkeyNames(Root root, std::string_view 
 
 void RegistryStore::BeginTransaction()
 {
-    marks_.push_back(undo_.size());
+    undo_.Begin();
 }
 
 void RegistryStore::CommitTransaction()
 {
-    if (marks_.empty())
-        return;
-    marks_.pop_back();
-    if (marks_.empty())
-        undo_.clear();
+    undo_.Commit();
 }
 
 void RegistryStore::RollbackTransaction()
 {
-    if (marks_.empty())
-        return;
-    // A nested scope takes back only its own changes, as a savepoint does.
-    const std::size_t mark = marks_.back();
-    marks_.pop_back();
-    while (undo_.size() > mark) {
-        TakeBack(undo_.back());
-        undo_.pop_back();
-    }
+    undo_.Rollback([this](const Undo& undo) { TakeBack(undo); });
 }
 
 void RegistryStore::TakeBack(const Undo& undo)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "store/Store.hxx"
+#include "store/UndoJournal.hxx"
 
 #include <cstdint>
 #include <optional>
@@ -92,13 +93,11 @@ private:
 
     RegistryPlace PlaceOf(Root root, std::string_view key) const;
     void CopyLegacyTree();
-    void Remember(Undo undo);
     void TakeBack(const Undo& undo);
 
     RegistryLayout layout_;
     bool copied_legacy_tree_ = false;
-    std::vector<std::size_t> marks_; // where each open scope's changes begin in undo_
-    std::vector<Undo> undo_;
+    UndoJournal<Undo> undo_;
 };
 
 // Removes a key with everything below it (tests and tessaril-sim clean up their own tree with

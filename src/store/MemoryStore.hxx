@@ -8,6 +8,7 @@
 #pragma once
 
 #include "store/Store.hxx"
+#include "store/UndoJournal.hxx"
 
 #include <cstddef>
 #include <map>
@@ -51,13 +52,11 @@ public:
 private:
     Node* Find(Root root, std::string_view key);
     Node* Make(Root root, std::string_view key);
-    void Remember(Undo undo);
+    void TakeBack(Undo& undo);
 
     std::unique_ptr<Node> roots_[2];
-    // What the open transactions changed, to be undone in reverse on a rollback, and where in
-    // it each open level began.
-    std::vector<Undo> undo_;
-    std::vector<std::size_t> marks_;
+    // What the open transactions changed, to be undone in reverse on a rollback.
+    UndoJournal<Undo> undo_;
 };
 
 // Copies the key `key` of `from`, its text values and all its subkeys, into `to` (a read of

@@ -1,8 +1,10 @@
-#include "rehearse/MemoryStore.hxx"
+#include "store/MemoryStore.hxx"
 
-#include <algorithm>
+#include "store/KeyPath.hxx"
+
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace tessaril
@@ -10,54 +12,6 @@ namespace tessaril
 
 namespace
 {
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Orders names as the stores compare them: without regard to ASCII case.
-struct NoCaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const
-    {
-        const std::size_t n = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const char x = AsciiLower(a[i]);
-            const char y = AsciiLower(b[i]);
-            if (x != y)
-                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        }
-        return a.size() < b.size();
-    }
-};
-
-// The non-empty components of a backslash-separated key path.
-std::vector<std::string_view> Components(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string JoinPath(const std::vector<std::string_view>& parts, std::size_t count)
-{
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            path += '\\';
-        path += parts[i];
-    }
-    return path;
-}
 
 int RootIndex(Root root)
 {
@@ -68,8 +22,8 @@ int RootIndex(Root root)
 
 struct MemoryStore::Node {
     // Names as they were first created; texts cut at their first NUL as every store reads them.
-    std::map<std::string, std::string, NoCaseLess> values;
-    std::map<std::string, std::unique_ptr<Node>, NoCaseLess> keys;
+    std::map<std::string, std::string, FoldedLess> values;
+    std::map<std::string, std::unique_ptr<Node>, FoldedLess> keys;
 };
 
 // One change, with what it takes to undo it.
@@ -94,7 +48,7 @@ MemoryStore::~MemoryStore() = default;
 MemoryStore::Node* MemoryStore::Find(Root root, std::string_view key)
 {
     Node* node = roots_[RootIndex(root)].get();
-    for (std::string_view part : Components(key)) {
+    for (std::string_view part : KeyNames(key)) {
         const auto it = node->keys.find(part);
         if (it == node->keys.end())
             return nullptr;
@@ -105,23 +59,22 @@ MemoryStore::Node* MemoryStore::Find(Root root, std::string_view key)
 
 MemoryStore::Node* MemoryStore::Make(Root root, std::string_view key)
 {
-    const std::vector<std::string_view> parts = Components(key);
+    const std::vector<std::string_view> parts = KeyNames(key);
     Node* node = roots_[RootIndex(root)].get();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         auto it = node->keys.find(parts[i]);
         if (it == node->keys.end()) {
             it = node->keys.emplace(std::string(parts[i]), std::make_unique<Node>()).first;
-            Remember({Undo::Kind::KeyCreated, root, JoinPath(parts, i + 1), {}, {}, {}});
+            undo_.Record({Undo::Kind::KeyCreated,
+                          root,
+                          JoinKeyNames(std::span(parts).first(i + 1)),
+                          {},
+                          {},
+                          {}});
         }
         node = it->second.get();
     }
     return node;
-}
-
-void MemoryStore::Remember(Undo undo)
-{
-    if (!marks_.empty())
-        undo_.push_back(std::move(undo));
 }
 
 std::string MemoryStore::ReadValue(Root root, std::string_view key, std::string_view name,
@@ -141,11 +94,11 @@ void MemoryStore::WriteValue(Root root, std::string_view key, std::string_view n
     const std::string_view stored = text.substr(0, text.find('\0'));
     const auto it = node->values.find(name);
     if (it == node->values.end()) {
-        Remember({Undo::Kind::Value, root, std::string(key), std::string(name), {}, {}});
+        undo_.Record({Undo::Kind::Value, root, std::string(key), std::string(name), {}, {}});
         node->values.emplace(std::string(name), std::string(stored));
         return;
     }
-    Remember({Undo::Kind::Value, root, std::string(key), it->first, it->second, {}});
+    undo_.Record({Undo::Kind::Value, root, std::string(key), it->first, it->second, {}});
     it->second = stored;
 }
 
@@ -157,16 +110,16 @@ void MemoryStore::DeleteValue(Root root, std::string_view key, std::string_view 
     const auto it = node->values.find(name);
     if (it == node->values.end())
         return;
-    Remember({Undo::Kind::Value, root, std::string(key), it->first, it->second, {}});
+    undo_.Record({Undo::Kind::Value, root, std::string(key), it->first, it->second, {}});
     node->values.erase(it);
 }
 
 void MemoryStore::DeleteKey(Root root, std::string_view key)
 {
-    const std::vector<std::string_view> parts = Components(key);
+    const std::vector<std::string_view> parts = KeyNames(key);
     if (parts.empty())
         return;
-    const std::string parent_path = JoinPath(parts, parts.size() - 1);
+    const std::string parent_path = JoinKeyNames(std::span(parts).first(parts.size() - 1));
     Node* parent = Find(root, parent_path);
     if (parent == nullptr)
         return;
@@ -175,7 +128,7 @@ void MemoryStore::DeleteKey(Root root, std::string_view key)
         return;
     Undo undo{Undo::Kind::KeyRemoved, root, parent_path, it->first, {}, std::move(it->second)};
     parent->keys.erase(it);
-    Remember(std::move(undo));
+    undo_.Record(std::move(undo));
 }
 
 bool MemoryStore::KeyExists(Root root, std::string_view key)
@@ -208,53 +161,43 @@ void MemoryStore::CreateKey(Root root, std::string_view key)
 
 void MemoryStore::BeginTransaction()
 {
-    marks_.push_back(undo_.size());
+    undo_.Begin();
 }
 
 void MemoryStore::CommitTransaction()
 {
-    if (marks_.empty())
-        return;
-    marks_.pop_back();
-    if (marks_.empty())
-        undo_.clear();
+    undo_.Commit();
 }
 
-// Inside another level, only the changes of this level are undone, as a savepoint is.
 void MemoryStore::RollbackTransaction()
 {
-    if (marks_.empty())
-        return;
-    const std::size_t mark = marks_.back();
-    marks_.pop_back();
-    while (undo_.size() > mark) {
-        Undo undo = std::move(undo_.back());
-        undo_.pop_back();
-        switch (undo.kind) {
-        case Undo::Kind::Value: {
-            Node* node = Find(undo.root, undo.key);
-            if (node == nullptr)
-                break;
-            if (undo.text)
-                node->values[undo.name] = *undo.text;
-            else
-                node->values.erase(undo.name);
+    undo_.Rollback([this](Undo& undo) { TakeBack(undo); });
+}
+
+void MemoryStore::TakeBack(Undo& undo)
+{
+    switch (undo.kind) {
+    case Undo::Kind::Value: {
+        Node* node = Find(undo.root, undo.key);
+        if (node == nullptr)
             break;
-        }
-        case Undo::Kind::KeyCreated: {
-            const std::vector<std::string_view> parts = Components(undo.key);
-            if (Node* parent = Find(undo.root, JoinPath(parts, parts.size() - 1)))
-                parent->keys.erase(std::string(parts.back()));
-            break;
-        }
-        case Undo::Kind::KeyRemoved:
-            if (Node* parent = Find(undo.root, undo.key))
-                parent->keys.emplace(undo.name, std::move(undo.removed));
-            break;
-        }
+        if (undo.text)
+            node->values[undo.name] = *undo.text;
+        else
+            node->values.erase(undo.name);
+        break;
     }
-    if (marks_.empty())
-        undo_.clear();
+    case Undo::Kind::KeyCreated: {
+        const std::vector<std::string_view> parts = KeyNames(undo.key);
+        if (Node* parent = Find(undo.root, JoinKeyNames(std::span(parts).first(parts.size() - 1))))
+            parent->keys.erase(std::string(parts.back()));
+        break;
+    }
+    case Undo::Kind::KeyRemoved:
+        if (Node* parent = Find(undo.root, undo.key))
+            parent->keys.emplace(undo.name, std::move(undo.removed));
+        break;
+    }
 }
 
 void CopyTree(Store& from, Store& to, Root root, std::string_view key)

@@ -1,4 +1,4 @@
-#include "rehearse/MemoryStore.hxx"
+#include "store/MemoryStore.hxx"
 
 #include "support/TestStore.hxx"
 
