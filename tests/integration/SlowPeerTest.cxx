@@ -273,7 +273,10 @@ TEST(SlowPeerProgramTest, AJobDueBesideAPeerThatNeverFinishesRunsOnItsSecond)
         station.RunFor(std::chrono::milliseconds(6000));
         // A pass held by the peer would have lasted until the peer gave up.
         EXPECT_LT(SecondsSince(start), 8.0);
-        EXPECT_LE(station.Timed().LongestPass(), 0.3);
+        // A pass takes a fraction of a second; a loaded machine has been seen to stretch one
+        // to a second. Held by the peer, passes lasted seconds (bytes: 1.5 s and more; the
+        // station's exchange deadline is 2 s) or until the peer gave up (lines).
+        EXPECT_LE(station.Timed().LongestPass(), 1.25);
         EXPECT_GE(station.Timed().PassSeconds().size(), 30u);
         EXPECT_GE(peer.Connections(), 2);
 
