@@ -15,7 +15,7 @@
 
 #include "windows/RehearsalRunner.hxx"
 #include "windows/ResizableWindow.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <array>
 #include <functional>

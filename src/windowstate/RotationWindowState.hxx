@@ -4,7 +4,7 @@
 // Jingles window and "enabhvr" on the Heavy Rotation window).
 #pragma once
 
-#include "windows/state/MainWindowState.hxx"
+#include "windowstate/MainWindowState.hxx"
 
 namespace tessaril
 {
