@@ -138,11 +138,6 @@ Band BandOf(std::optional<RotationKind> list)
     return *list == RotationKind::Jingles ? Band::Jingles : Band::Songs;
 }
 
-const RotationList& ListOf(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? kJingleList : kSongList;
-}
-
 // One job of the table as the calendar reads it, for what can be said before the run.
 struct TableJob {
     long long number = 0;
