@@ -180,7 +180,7 @@ void BM_RehearsalStartOnTheUiThread(benchmark::State& state)
     FixedClock clock;
     const LiveSources sources{*opened.store, clock, {}};
     for (auto _ : state) {
-        LiveRehearsal rehearsal(sources, RehearsalRequest{});
+        LiveRehearsal rehearsal(sources, LiveState{});
         benchmark::DoNotOptimize(&rehearsal);
     }
 }

@@ -20,6 +20,7 @@
 #include "rotation/RotationOptions.hxx"
 #include "store/RootKeys.hxx"
 #include "store/RotationKeys.hxx"
+#include "store/RotationList.hxx"
 #include "windows/EditFileWindow.hxx"
 #include "windows/JobsWindowModels.hxx"
 #include "windows/LogViewer.hxx"
@@ -319,8 +320,8 @@ void Application::LoadRotationWindow(RotationKind kind)
     const bool jingles = kind == RotationKind::Jingles;
     PlaceRotationWindow(window);
 
-    const std::string enabled = ports_.store.ReadValue(
-        kLm, jingles ? keys::kJingles : keys::kHVRSongs, keys::rotation::kEnabled, "yes");
+    const std::string enabled =
+        ports_.store.ReadValue(kLm, ListOf(kind).key, keys::rotation::kEnabled, "yes");
     window.switch_field.SetText(enabled);
     Button MainWindowState::*button =
         jingles ? &MainWindowState::Command4 : &MainWindowState::Command5;

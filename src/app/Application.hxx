@@ -23,7 +23,7 @@
 #include "player/Player.hxx"
 #include "store/Store.hxx"
 #include "windows/WindowModel.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <functional>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "player/Player.hxx"
 #include "player/PlayerSetup.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <cstdint>
 #include <functional>

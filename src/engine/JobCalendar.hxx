@@ -8,7 +8,7 @@
 #include "platform/EventLoop.hxx"
 #include "platform/Screen.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <set>
 #include <utility>

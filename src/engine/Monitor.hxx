@@ -18,7 +18,7 @@
 #include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
 #include "player/Player.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/Notices.hxx"
 
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril {
 

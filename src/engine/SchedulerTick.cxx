@@ -66,11 +66,6 @@ const RotationTexts& TextsOf(RotationKind kind)
     return kind == RotationKind::Jingles ? kJingleTexts : kSongTexts;
 }
 
-const RotationList& ListOf(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? kJingleList : kSongList;
-}
-
 std::string Concat(std::initializer_list<std::string_view> parts)
 {
     std::string text;

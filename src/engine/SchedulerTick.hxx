@@ -23,7 +23,7 @@
 #include "rotation/InsertPlayback.hxx"
 #include "rotation/NextItem.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <cstdint>
 #include <functional>

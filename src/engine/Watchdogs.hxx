@@ -25,7 +25,7 @@
 #include "platform/System.hxx"
 #include "player/Player.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <cstdint>
 #include <functional>

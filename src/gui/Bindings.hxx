@@ -9,7 +9,7 @@
 #pragma once
 
 #include "gui/EventSink.hxx"
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <memory>
 #include <string>

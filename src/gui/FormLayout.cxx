@@ -1,7 +1,7 @@
 #include "gui/FormLayout.hxx"
 
 #include "gui/Twips.hxx"
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gui/MainWindowView.hxx"
-#include "windows/state/JobsWindowState.hxx"
+#include "windowstate/JobsWindowState.hxx"
 
 namespace tessaril::gui
 {

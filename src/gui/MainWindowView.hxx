@@ -6,8 +6,8 @@
 
 #include "gui/Layout.hxx"
 #include "gui/WindowView.hxx"
-#include "windows/state/MainWindowState.hxx"
-#include "windows/state/Menus.hxx"
+#include "windowstate/MainWindowState.hxx"
+#include "windowstate/Menus.hxx"
 
 #include <optional>
 #include <vector>

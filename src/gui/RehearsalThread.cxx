@@ -27,7 +27,7 @@ RehearsalThread::~RehearsalThread()
     context_.reset();
 }
 
-DateTime RehearsalThread::Start(const RehearsalRequest& request, Callbacks callbacks)
+DateTime RehearsalThread::Start(const rehearse::LiveState& request, Callbacks callbacks)
 {
     Cancel();
     Reap();
@@ -43,7 +43,7 @@ DateTime RehearsalThread::Start(const RehearsalRequest& request, Callbacks callb
     QObject* context = context_.get();
     auto work = [this, context, run, flags, rehearsal = std::move(rehearsal)]() mutable {
         int shown = -1;
-        RehearsedDay day = rehearsal->Run(
+        rehearse::Plan day = rehearsal->Run(
             [&](double fraction) {
                 // A call per whole percent is all a progress bar can show.
                 const int percent = static_cast<int>(fraction * 100);
@@ -58,7 +58,7 @@ DateTime RehearsalThread::Start(const RehearsalRequest& request, Callbacks callb
         // Its copy of the store and its world go here, not on the user-interface thread.
         rehearsal.reset();
         if (!flags->cancelled) {
-            auto shared = std::make_shared<RehearsedDay>(std::move(day));
+            auto shared = std::make_shared<rehearse::Plan>(std::move(day));
             QMetaObject::invokeMethod(
                 context, [this, run, shared] { Finish(run, shared); }, Qt::QueuedConnection);
         }
@@ -71,10 +71,10 @@ DateTime RehearsalThread::Start(const RehearsalRequest& request, Callbacks callb
     } catch (const std::system_error&) {
         // No thread to be had: the window is told so, as it would be of any rehearsal that
         // could not run.
-        auto day = std::make_shared<RehearsedDay>();
+        auto day = std::make_shared<rehearse::Plan>();
         day->cancelled = true;
-        day->warnings.push_back(
-            {std::nullopt, std::nullopt, "failed", "no thread could be started for it"});
+        day->warnings.push_back({std::nullopt, rehearse::WarningKind::Failed,
+                                 "no thread could be started for it", std::nullopt});
         QMetaObject::invokeMethod(
             context, [this, run, day] { Finish(run, day); }, Qt::QueuedConnection);
     }
@@ -97,7 +97,7 @@ void RehearsalThread::Deliver(std::uint64_t run, double fraction)
     callbacks_.progress(fraction);
 }
 
-void RehearsalThread::Finish(std::uint64_t run, std::shared_ptr<RehearsedDay> day)
+void RehearsalThread::Finish(std::uint64_t run, std::shared_ptr<rehearse::Plan> day)
 {
     if (run != run_)
         return;

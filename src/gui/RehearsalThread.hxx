@@ -33,7 +33,7 @@ public:
     RehearsalThread(const RehearsalThread&) = delete;
     RehearsalThread& operator=(const RehearsalThread&) = delete;
 
-    DateTime Start(const RehearsalRequest& request, Callbacks callbacks) override;
+    DateTime Start(const rehearse::LiveState& request, Callbacks callbacks) override;
     void Cancel() override;
 
     // Workers not joined yet (a cancelled one winding down among them), for tests.
@@ -51,7 +51,7 @@ private:
     };
 
     void Deliver(std::uint64_t run, double fraction);
-    void Finish(std::uint64_t run, std::shared_ptr<RehearsedDay> day);
+    void Finish(std::uint64_t run, std::shared_ptr<rehearse::Plan> day);
     // Joins the workers that have finished.
     void Reap();
 

@@ -53,18 +53,18 @@ constexpr int kTipLines = 10;
 const QColor kWarningRed(208, 0, 0);
 const QColor kGrid(0, 0, 0, 28);
 
-QColor BandColour(TimelineBand band)
+QColor BandColour(rehearse::Band band)
 {
     switch (band) {
-    case TimelineBand::Jobs:
+    case rehearse::Band::Jobs:
         return {47, 95, 167};
-    case TimelineBand::Jingles:
+    case rehearse::Band::Jingles:
         return {46, 139, 87};
-    case TimelineBand::Songs:
+    case rehearse::Band::Songs:
         return {142, 68, 173};
-    case TimelineBand::LiveFeed:
+    case rehearse::Band::LiveFeed:
         return {214, 137, 16};
-    case TimelineBand::Watchdogs:
+    case rehearse::Band::Watchdogs:
         return {93, 109, 126};
     }
     return Qt::black;
@@ -151,7 +151,7 @@ public:
     void Refresh() override
     {
         const QSignalBlocker quiet(widget_);
-        const RehearsedDay* day = model_.Day();
+        const rehearse::Plan* day = model_.Day();
         const int span = model_.SpanEnd() - model_.SpanStart();
         const int first = day != nullptr ? day->from : 0;
         const int last = day != nullptr ? std::max(day->from, day->until - span) : 0;
@@ -201,12 +201,12 @@ TimelineWidget::TimelineWidget(RehearseWindow& model, EventSink& sink, QWidget* 
 
 QSize TimelineWidget::sizeHint() const
 {
-    return {Px(kLabelColumn + 9000), Px(kAxisHeight + kTimelineBands * kBandHeight) + 2};
+    return {Px(kLabelColumn + 9000), Px(kAxisHeight + rehearse::kBands * kBandHeight) + 2};
 }
 
 QSize TimelineWidget::minimumSizeHint() const
 {
-    return {Px(kLabelColumn + 3000), Px(kAxisHeight + kTimelineBands * kBandHeight * 0.75)};
+    return {Px(kLabelColumn + 3000), Px(kAxisHeight + rehearse::kBands * kBandHeight * 0.75)};
 }
 
 QRect TimelineWidget::Plot() const
@@ -223,7 +223,7 @@ QRect TimelineWidget::AxisRow() const
 QRect TimelineWidget::BandRow(int band) const
 {
     const int top = Px(kAxisHeight);
-    const double each = static_cast<double>(height() - top - 1) / kTimelineBands;
+    const double each = static_cast<double>(height() - top - 1) / rehearse::kBands;
     const int y = top + static_cast<int>(std::lround(band * each));
     const int next = top + static_cast<int>(std::lround((band + 1) * each));
     return {0, y, width(), next - y};
@@ -258,7 +258,7 @@ QString TimelineWidget::TipAt(QPoint at) const
     if (model_.Day() == nullptr)
         return {};
     std::optional<int> band;
-    for (int i = 0; i < kTimelineBands; ++i)
+    for (int i = 0; i < rehearse::kBands; ++i)
         if (BandRow(i).contains(at))
             band = i;
     QStringList lines;
@@ -266,7 +266,7 @@ QString TimelineWidget::TipAt(QPoint at) const
         // The band's name: what is said about it for the whole day.
         if (!band)
             return {};
-        for (const std::string& line : model_.AllDayLines(static_cast<TimelineBand>(*band)))
+        for (const std::string& line : model_.AllDayLines(static_cast<rehearse::Band>(*band)))
             lines << Q(line);
     } else {
         for (const RehearseWindow::Mark& mark : model_.Marks())
@@ -331,8 +331,8 @@ void TimelineWidget::DrawBands(QPainter& painter) const
     name_font.setBold(true);
     QFont small = font();
     small.setPointSizeF(font().pointSizeF() * 0.9);
-    for (int i = 0; i < kTimelineBands; ++i) {
-        const auto band = static_cast<TimelineBand>(i);
+    for (int i = 0; i < rehearse::kBands; ++i) {
+        const auto band = static_cast<rehearse::Band>(i);
         const QRect row = BandRow(i);
         painter.fillRect(QRect(0, row.top(), width(), row.height()),
                          i % 2 == 0 ? QColor(246, 247, 249) : QColor(255, 255, 255));
@@ -388,7 +388,7 @@ void TimelineWidget::DrawAxis(QPainter& painter) const
                          Qt::AlignCenter, TickText(t));
     }
     // What lies after the computer has shut down is greyed.
-    if (const RehearsedDay* day = model_.Day();
+    if (const rehearse::Plan* day = model_.Day();
         day->ended_at && *day->ended_at < model_.SpanEnd()) {
         const int x =
             static_cast<int>(std::lround(XOf(std::max(*day->ended_at, model_.SpanStart()))));
@@ -409,13 +409,13 @@ void TimelineWidget::DrawMarks(QPainter& painter) const
     const auto& marks = model_.Marks();
 
     // Per band, where the next mark begins: a label is written only where it fits before it.
-    std::array<std::vector<double>, kTimelineBands> starts;
+    std::array<std::vector<double>, rehearse::kBands> starts;
     for (const auto& mark : marks)
         if (mark.band && mark.end >= model_.SpanStart() && mark.time < model_.SpanEnd())
             starts[static_cast<std::size_t>(*mark.band)].push_back(XOf(mark.time));
     for (auto& xs : starts)
         std::sort(xs.begin(), xs.end());
-    std::array<double, kTimelineBands> label_end{};
+    std::array<double, rehearse::kBands> label_end{};
 
     // Events first, warnings over them.
     for (int pass = 0; pass < 2; ++pass) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gui/MainWindowView.hxx"
-#include "windows/state/RotationWindowState.hxx"
+#include "windowstate/RotationWindowState.hxx"
 
 namespace tessaril::gui
 {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gui/WindowView.hxx"
-#include "windows/state/SplashState.hxx"
+#include "windowstate/SplashState.hxx"
 
 class QListWidget;
 

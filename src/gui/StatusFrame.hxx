@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gui/Bindings.hxx"
-#include "windows/state/MainWindowState.hxx"
+#include "windowstate/MainWindowState.hxx"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 
 #include "gui/Bindings.hxx"
 #include "gui/View.hxx"
-#include "windows/state/TrayMenuState.hxx"
+#include "windowstate/TrayMenuState.hxx"
 
 #include <memory>
 #include <string>

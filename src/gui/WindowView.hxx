@@ -13,7 +13,7 @@
 #include "gui/Bindings.hxx"
 #include "gui/EventSink.hxx"
 #include "gui/View.hxx"
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <QPoint>
 #include <QPointer>

@@ -18,7 +18,7 @@
 #include "rotation/ListFiles.hxx"
 #include "rotation/NextItem.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #include "platform/Clock.hxx"
 #include "platform/Dialogs.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <string>
 #include <string_view>

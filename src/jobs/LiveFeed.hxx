@@ -9,7 +9,7 @@
 #include "platform/EventLoop.hxx"
 #include "player/Player.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <functional>
 #include <string>

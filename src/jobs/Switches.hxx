@@ -7,7 +7,7 @@
 #include "platform/Dialogs.hxx"
 #include "rotation/NextItem.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril
 {

@@ -13,71 +13,23 @@
 namespace tessaril::rehearse
 {
 
-namespace
-{
-
-TimelineBand TimelineBandOf(Band band)
-{
-    switch (band) {
-    case Band::Jobs:
-        return TimelineBand::Jobs;
-    case Band::Jingles:
-        return TimelineBand::Jingles;
-    case Band::Songs:
-        return TimelineBand::Songs;
-    case Band::LiveFeed:
-        return TimelineBand::LiveFeed;
-    case Band::Watchdogs:
-        return TimelineBand::Watchdogs;
-    }
-    return TimelineBand::Jobs;
-}
-
-} // namespace
-
-LiveRehearsal::LiveRehearsal(const LiveSources& sources, const RehearsalRequest& request)
+LiveRehearsal::LiveRehearsal(const LiveSources& sources, const LiveState& request)
     : store_(SnapshotStore(sources.store).store)
 {
     options_.from = sources.clock.Now();
-    options_.live =
-        LiveState{request.lbljngcnt, request.lblhvrcnt, request.nextjng, request.nextsong};
+    options_.live = request;
     if (sources.player)
         player_ = sources.player();
 }
 
-RehearsedDay LiveRehearsal::Run(std::function<void(double)> progress,
-                                std::function<bool()> cancelled)
+Plan LiveRehearsal::Run(std::function<void(double)> progress, std::function<bool()> cancelled)
 {
     if (player_.read)
         options_.player = player_.read();
     options_.player_files = player_.lookup;
     options_.progress = std::move(progress);
     options_.cancelled = std::move(cancelled);
-    return DayOf(Rehearse(std::move(store_), options_));
-}
-
-RehearsedDay DayOf(const Plan& plan)
-{
-    RehearsedDay day;
-    day.date = plan.date;
-    day.from = plan.from;
-    day.until = plan.until;
-    day.cancelled = plan.cancelled;
-    day.ended_at = plan.ended_at;
-    for (const Event& event : plan.events)
-        day.events.push_back({event.time, TimelineBandOf(event.band),
-                              std::string(KindWord(event.kind)), event.text, event.name, event.ok,
-                              event.seconds});
-    for (const Warning& warning : plan.warnings) {
-        RehearsedWarning line;
-        line.time = warning.time;
-        if (warning.band)
-            line.band = TimelineBandOf(*warning.band);
-        line.kind = std::string(KindWord(warning.kind));
-        line.text = warning.text;
-        day.warnings.push_back(std::move(line));
-    }
-    return day;
+    return Rehearse(std::move(store_), options_);
 }
 
 LoopRehearsals::LoopRehearsals(LiveSources sources, EventLoop& loop)
@@ -89,7 +41,7 @@ LoopRehearsals::LoopRehearsals(LiveSources sources, EventLoop& loop)
 
 LoopRehearsals::~LoopRehearsals() = default;
 
-DateTime LoopRehearsals::Start(const RehearsalRequest& request, Callbacks callbacks)
+DateTime LoopRehearsals::Start(const LiveState& request, Callbacks callbacks)
 {
     Cancel();
     pending_ = std::make_unique<LiveRehearsal>(sources_, request);
@@ -112,7 +64,7 @@ void LoopRehearsals::Fire()
     callbacks_ = {};
     if (!rehearsal)
         return;
-    RehearsedDay day = rehearsal->Run(callbacks.progress, {});
+    Plan day = rehearsal->Run(callbacks.progress, {});
     if (callbacks.done)
         callbacks.done(std::move(day));
 }

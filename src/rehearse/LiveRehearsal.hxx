@@ -43,12 +43,12 @@ class LiveRehearsal
 {
 public:
     // The first half, on the user-interface thread.
-    LiveRehearsal(const LiveSources& sources, const RehearsalRequest& request);
+    LiveRehearsal(const LiveSources& sources, const LiveState& request);
     // The moment it rehearses from.
     const DateTime& From() const { return options_.from; }
     // The second, once, on any one thread: the day as the window shows it. progress and
     // cancelled are called on that thread.
-    RehearsedDay Run(std::function<void(double)> progress, std::function<bool()> cancelled);
+    Plan Run(std::function<void(double)> progress, std::function<bool()> cancelled);
 
 private:
     std::unique_ptr<Store> store_;
@@ -56,16 +56,13 @@ private:
     PlayerSource player_;
 };
 
-// The plan as the window takes it.
-RehearsedDay DayOf(const Plan& plan);
-
 class LoopRehearsals final : public RehearsalRunner
 {
 public:
     LoopRehearsals(LiveSources sources, EventLoop& loop);
     ~LoopRehearsals() override;
 
-    DateTime Start(const RehearsalRequest& request, Callbacks callbacks) override;
+    DateTime Start(const LiveState& request, Callbacks callbacks) override;
     void Cancel() override;
 
 private:

@@ -210,7 +210,7 @@ void InsertPlayback::Run(RotationKind kind)
         BoxAnswer::Yes)
         return;
 
-    const RotationList& list = kind == RotationKind::Jingles ? kJingleList : kSongList;
+    const RotationList& list = ListOf(kind);
     const std::string path = ReadItem(store_, list, n);
     if (FileExists(path)) {
         PlayInsert(path,

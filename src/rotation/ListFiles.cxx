@@ -13,11 +13,6 @@ namespace tessaril
 namespace
 {
 
-const RotationList& ListOf(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? kJingleList : kSongList;
-}
-
 struct DialogTexts {
     const char* window;
     FileFilter open_filter;

@@ -14,7 +14,7 @@
 #include "rotation/NextItem.hxx"
 #include "store/RotationList.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <string>
 

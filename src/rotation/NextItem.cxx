@@ -48,11 +48,6 @@ void RaiseToFloors(double& jingles, double& songs)
         songs = kSongFloor;
 }
 
-const RotationList& ListOf(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? kJingleList : kSongList;
-}
-
 } // namespace
 
 std::int32_t RandomNumbers::Draw(std::int32_t n)

@@ -7,7 +7,7 @@
 
 #include "platform/Clock.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <cstdint>
 #include <random>

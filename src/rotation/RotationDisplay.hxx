@@ -4,7 +4,7 @@
 
 #include "store/RotationList.hxx"
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril
 {

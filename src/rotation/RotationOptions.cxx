@@ -1,19 +1,10 @@
 #include "rotation/RotationOptions.hxx"
 
 #include "store/RotationKeys.hxx"
+#include "store/RotationList.hxx"
 
 namespace tessaril
 {
-
-namespace
-{
-
-std::string_view ListKey(const RotationWindowState& window)
-{
-    return window.Kind() == RotationKind::Jingles ? keys::kJingles : keys::kHVRSongs;
-}
-
-} // namespace
 
 void ShuffleBoxChanged(Store& store, RotationWindowState& window)
 {
@@ -23,13 +14,13 @@ void ShuffleBoxChanged(Store& store, RotationWindowState& window)
     else
         window.butrandomize.SetText(window.Kind() == RotationKind::Jingles ? "Choose next jingle"
                                                                            : "Choose next song");
-    store.WriteValue(Root::LocalMachine, ListKey(window), keys::rotation::kShuffle,
+    store.WriteValue(Root::LocalMachine, ListOf(window.Kind()).key, keys::rotation::kShuffle,
                      ticked ? "yes" : "no");
 }
 
 void CueBoxChanged(Store& store, RotationWindowState& window)
 {
-    store.WriteValue(Root::LocalMachine, ListKey(window), keys::rotation::kCue,
+    store.WriteValue(Root::LocalMachine, ListOf(window.Kind()).key, keys::rotation::kCue,
                      window.Check2.Checked() ? "yes" : "no");
 }
 

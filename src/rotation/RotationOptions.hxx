@@ -5,7 +5,7 @@
 #pragma once
 
 #include "store/Store.hxx"
-#include "windows/state/RotationWindowState.hxx"
+#include "windowstate/RotationWindowState.hxx"
 
 namespace tessaril
 {

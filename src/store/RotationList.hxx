@@ -31,6 +31,9 @@ struct RotationList {
     std::string ItemName(long long n) const;
 };
 
+// Which of the two lists: it picks the list, its window and the engine's texts for it.
+enum class RotationKind { Jingles, Songs };
+
 inline constexpr RotationList kJingleList{
     keys::kJingles,
     keys::rotation::kJngno,
@@ -54,6 +57,11 @@ inline constexpr RotationList kSongList{
     "enabhvr",
     "lblhvrcnt",
 };
+
+constexpr const RotationList& ListOf(RotationKind kind)
+{
+    return kind == RotationKind::Jingles ? kJingleList : kSongList;
+}
 
 // The count read by its leading number; missing is 0.
 long long ItemCount(Store& store, const RotationList& list);

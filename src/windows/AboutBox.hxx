@@ -4,7 +4,7 @@
 #pragma once
 
 #include "windows/WindowModel.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <string>
 

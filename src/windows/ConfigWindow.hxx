@@ -13,7 +13,7 @@
 #include "player/PlayerNames.hxx"
 #include "store/Store.hxx"
 #include "windows/SavingDialog.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <functional>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "platform/Screen.hxx"
 #include "store/Store.hxx"
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <string_view>
 

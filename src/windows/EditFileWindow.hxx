@@ -10,7 +10,7 @@
 #include "store/Store.hxx"
 #include "windows/MediaDialogs.hxx"
 #include "windows/WindowModel.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril
 {

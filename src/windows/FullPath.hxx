@@ -2,7 +2,7 @@
 // list: it must name its folder as well as its file, and a file that is not there is marked.
 #pragma once
 
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include <string_view>
 

@@ -17,7 +17,7 @@
 #include "windows/MediaDialogs.hxx"
 #include "windows/SavingDialog.hxx"
 #include "windows/ScheduleDialog.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <array>
 #include <string>

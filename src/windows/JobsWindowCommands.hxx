@@ -8,7 +8,7 @@
 #include "platform/Dialogs.hxx"
 #include "store/Store.hxx"
 #include "windows/JobEditor.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril
 {

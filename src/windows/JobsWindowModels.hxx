@@ -15,7 +15,7 @@
 #include "windows/JobEditor.hxx"
 #include "windows/JobsWindowCommands.hxx"
 #include "windows/ScheduleDialog.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <string>
 

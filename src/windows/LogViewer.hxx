@@ -10,7 +10,7 @@
 #include "store/Store.hxx"
 #include "windows/ResizableWindow.hxx"
 #include "windows/WindowPlacement.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <array>
 #include <cstdint>

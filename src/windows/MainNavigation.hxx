@@ -12,7 +12,7 @@
 #pragma once
 
 #include "store/Store.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <functional>
 #include <string_view>

@@ -15,7 +15,7 @@
 #include "windows/MediaDialogs.hxx"
 #include "windows/ResizableWindow.hxx"
 #include "windows/WindowPlacement.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <array>
 #include <cstdint>

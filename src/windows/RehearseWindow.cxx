@@ -79,34 +79,34 @@ RehearseWindow::~RehearseWindow()
         runner_->Cancel();
 }
 
-std::string_view RehearseWindow::BandName(TimelineBand band)
+std::string_view RehearseWindow::BandName(rehearse::Band band)
 {
     switch (band) {
-    case TimelineBand::Jobs:
+    case rehearse::Band::Jobs:
         return "Jobs";
-    case TimelineBand::Jingles:
+    case rehearse::Band::Jingles:
         return "Jingles";
-    case TimelineBand::Songs:
+    case rehearse::Band::Songs:
         return "Heavy rotation";
-    case TimelineBand::LiveFeed:
+    case rehearse::Band::LiveFeed:
         return "Live feed";
-    case TimelineBand::Watchdogs:
+    case rehearse::Band::Watchdogs:
         return "Watchdogs";
     }
     return "";
 }
 
-int RehearseWindow::AllDayWarnings(TimelineBand band) const
+int RehearseWindow::AllDayWarnings(rehearse::Band band) const
 {
     return static_cast<int>(AllDayLines(band).size());
 }
 
-const std::vector<std::string>& RehearseWindow::AllDayLines(TimelineBand band) const
+const std::vector<std::string>& RehearseWindow::AllDayLines(rehearse::Band band) const
 {
     return all_day_[static_cast<std::size_t>(band)];
 }
 
-std::string RehearseWindow::AllDayNote(TimelineBand band) const
+std::string RehearseWindow::AllDayNote(rehearse::Band band) const
 {
     const std::size_t n = AllDayLines(band).size();
     return n == 0 ? std::string() : Counted(n, "warning", "warnings");
@@ -239,14 +239,14 @@ void RehearseWindow::Run()
     cmdrun.SetEnabled(false);
     lblstatus.SetText("Rehearsing the rest of today ...");
 
-    RehearsalRequest request;
+    rehearse::LiveState request;
     request.lbljngcnt = windows_.jobs.lbljngcnt.Text();
     request.lblhvrcnt = windows_.jobs.lblhvrcnt.Text();
     request.nextjng = windows_.jingles.next_field.Text();
     request.nextsong = windows_.hvr.next_field.Text();
     RehearsalRunner::Callbacks callbacks;
     callbacks.progress = [this](double fraction) { Progress(fraction); };
-    callbacks.done = [this](RehearsedDay day) { Done(std::move(day)); };
+    callbacks.done = [this](rehearse::Plan day) { Done(std::move(day)); };
     const DateTime from = runner_->Start(request, std::move(callbacks));
     lblday.SetText(DayLine(from.date, from.time.seconds, kSecondsPerDay));
     lblstart.SetText("The program goes on meanwhile; closing this window stops the rehearsal.");
@@ -265,7 +265,7 @@ void RehearseWindow::Progress(double fraction)
     Changed();
 }
 
-void RehearseWindow::Done(RehearsedDay day)
+void RehearseWindow::Done(rehearse::Plan day)
 {
     if (!running_)
         return;
@@ -282,9 +282,10 @@ void RehearseWindow::Done(RehearsedDay day)
     const int last = day.ended_at ? std::min(*day.ended_at, day.until) : day.until;
     std::size_t event_count = 0;
     for (std::size_t i = 0; i < day.events.size(); ++i) {
-        const RehearsedEvent& event = day.events[i];
-        const std::string line = Clock(event.time) + " " + event.kind + " " + event.text;
-        if (event.kind == "start") {
+        const rehearse::Event& event = day.events[i];
+        const std::string line =
+            Clock(event.time) + " " + std::string(rehearse::KindWord(event.kind)) + " " + event.text;
+        if (event.kind == rehearse::EventKind::Start) {
             lblstart.SetText("Starting from " + event.text);
             continue;
         }
@@ -293,32 +294,34 @@ void RehearseWindow::Done(RehearsedDay day)
         Mark mark;
         mark.time = event.time;
         mark.end = event.time + std::max(event.seconds, 0);
-        mark.lasting = event.kind == "cue";
+        mark.lasting = event.kind == rehearse::EventKind::Cue;
         mark.band = event.band;
         mark.failed = !event.ok;
         mark.tip = line;
-        if (event.kind == "job")
+        using rehearse::EventKind;
+        if (event.kind == EventKind::Job)
             mark.label = event.name;
-        else if (event.kind == "jingle" || event.kind == "hvr")
+        else if (event.kind == EventKind::Jingle || event.kind == EventKind::Hvr)
             mark.label = BaseName(event.name);
-        else if (event.kind == "live" && event.text.starts_with("starts"))
+        else if (event.kind == EventKind::Live && event.text.starts_with("starts"))
             mark.label = "live feed";
-        else if (event.kind == "shutdown" || event.kind == "silence")
-            mark.label = event.kind == "shutdown" ? "shutdown" : "play sent";
-        if (event.band == TimelineBand::LiveFeed && event.text.starts_with("starts")) {
+        else if (event.kind == EventKind::Shutdown || event.kind == EventKind::Silence)
+            mark.label = event.kind == EventKind::Shutdown ? "shutdown" : "play sent";
+        if (event.band == rehearse::Band::LiveFeed && event.text.starts_with("starts")) {
             mark.lasting = true;
             mark.end = last;
             for (std::size_t j = i + 1; j < day.events.size(); ++j)
-                if (day.events[j].band == TimelineBand::LiveFeed) {
+                if (day.events[j].band == rehearse::Band::LiveFeed) {
                     mark.end = day.events[j].time;
                     break;
                 }
         }
         marks_.push_back(std::move(mark));
     }
-    for (const RehearsedWarning& warning : day.warnings) {
+    for (const rehearse::Warning& warning : day.warnings) {
         const std::string line = (warning.time ? Clock(*warning.time) : std::string("--:--:--")) +
-                                 " " + warning.kind + " " + warning.text;
+                                 " " + std::string(rehearse::KindWord(warning.kind)) + " " +
+                                 warning.text;
         lstwarnings.AddLine(line);
         if (!warning.time) {
             if (warning.band)
@@ -331,7 +334,7 @@ void RehearseWindow::Done(RehearsedDay day)
         mark.band = warning.band;
         mark.warning = true;
         mark.tip = line;
-        mark.label = warning.kind;
+        mark.label = rehearse::KindWord(warning.kind);
         marks_.push_back(std::move(mark));
     }
 

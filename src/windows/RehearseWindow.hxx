@@ -15,7 +15,7 @@
 
 #include "windows/RehearsalRunner.hxx"
 #include "windows/ResizableWindow.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <array>
 #include <functional>
@@ -79,7 +79,7 @@ public:
         bool lasting = false;
         int end = 0;
         // Nothing: a warning at that time about no band in particular, across all of them.
-        std::optional<TimelineBand> band;
+        std::optional<rehearse::Band> band;
         bool warning = false;
         // An event the log marks FAILED.
         bool failed = false;
@@ -92,16 +92,16 @@ public:
     const std::vector<Mark>& Marks() const { return marks_; }
     // Warnings about a band as a whole (no time), per band: how many, their lines as the
     // list shows them, and "1 warning" / "3 warnings" ("" for none) to write by its name.
-    int AllDayWarnings(TimelineBand band) const;
-    const std::vector<std::string>& AllDayLines(TimelineBand band) const;
-    std::string AllDayNote(TimelineBand band) const;
+    int AllDayWarnings(rehearse::Band band) const;
+    const std::vector<std::string>& AllDayLines(rehearse::Band band) const;
+    std::string AllDayNote(rehearse::Band band) const;
     // The day rehearsed; nullptr before the first rehearsal has come back, and while one runs.
-    const RehearsedDay* Day() const { return day_ ? &*day_ : nullptr; }
+    const rehearse::Plan* Day() const { return day_ ? &*day_ : nullptr; }
     bool Running() const { return running_; }
     // The span in view, seconds after midnight: [SpanStart, SpanEnd).
     int SpanStart() const { return start_; }
     int SpanEnd() const { return start_ + span_; }
-    static std::string_view BandName(TimelineBand band);
+    static std::string_view BandName(rehearse::Band band);
 
     // Grows with every change the view has to draw; the observer is told of changes that come
     // from the runner rather than from a user's event.
@@ -123,7 +123,7 @@ private:
     void Resize() override;
     void Run();
     void Progress(double fraction);
-    void Done(RehearsedDay day);
+    void Done(rehearse::Plan day);
     void Clear();
     void Zoom(int level, int keep);
     void MoveTo(int start);
@@ -133,9 +133,9 @@ private:
     MainWindows& windows_;
     RehearsalRunner* runner_;
     bool running_ = false;
-    std::optional<RehearsedDay> day_;
+    std::optional<rehearse::Plan> day_;
     std::vector<Mark> marks_;
-    std::array<std::vector<std::string>, kTimelineBands> all_day_;
+    std::array<std::vector<std::string>, rehearse::kBands> all_day_;
     // The spans of the zoom box, the whole rest of the day first, and the one in view.
     std::vector<int> spans_;
     int level_ = 0;

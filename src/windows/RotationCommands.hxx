@@ -12,7 +12,7 @@
 #include "store/Store.hxx"
 #include "windows/EditFileWindow.hxx"
 #include "windows/MediaDialogs.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 namespace tessaril
 {

@@ -2,7 +2,7 @@
 // of a list, "2, 4", and how many there are.
 #pragma once
 
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "store/Store.hxx"
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <string_view>
 

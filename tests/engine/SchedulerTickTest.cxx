@@ -161,7 +161,7 @@ protected:
     void StoreItems(RotationKind kind, const std::vector<std::string>& paths, const char* next,
                     const char* due)
     {
-        const RotationList& list = kind == RotationKind::Jingles ? kJingleList : kSongList;
+        const RotationList& list = ListOf(kind);
         for (const std::string& path : paths)
             AppendItem(*store_, list, path);
         RefreshList(*store_, list, windows_->Rotation(kind));
@@ -603,7 +603,7 @@ TEST_F(SchedulerTickTest, AMissingItemIsDeletedAndTheListGoesOn)
     } cases[] = {{RotationKind::Jingles, "Jingle 2"}, {RotationKind::Songs, "HVR Song 2"}};
     for (const auto& c : cases) {
         Build(At(10, 4, 59, 500));
-        const RotationList& list = c.kind == RotationKind::Jingles ? kJingleList : kSongList;
+        const RotationList& list = ListOf(c.kind);
         const std::string one = MediaFile("one.mp3", 10);
         const std::string three = MediaFile("three.mp3", 10);
         StoreItems(c.kind, {one, (dir_ / "media" / "gone.mp3").string(), three}, "2", "10:05:00");

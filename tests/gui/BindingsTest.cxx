@@ -7,7 +7,7 @@
 #include "gui/Layout.hxx"
 #include "gui/TrayView.hxx"
 #include "gui/Twips.hxx"
-#include "windows/state/TrayMenuState.hxx"
+#include "windowstate/TrayMenuState.hxx"
 
 #include <QAction>
 #include <QCheckBox>

@@ -40,18 +40,18 @@ std::string Bytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> Lines(const RehearsedDay& day)
+std::vector<std::string> Lines(const Plan& day)
 {
     std::vector<std::string> lines;
-    for (const RehearsedEvent& e : day.events)
-        lines.push_back(FormatTime({e.time}) + " " + e.kind + " " + e.text);
-    for (const RehearsedWarning& w : day.warnings)
-        lines.push_back((w.time ? FormatTime({*w.time}) : "--:--:--") + " " + w.kind + " " +
-                        w.text);
+    for (const Event& e : day.events)
+        lines.push_back(FormatTime({e.time}) + " " + std::string(KindWord(e.kind)) + " " + e.text);
+    for (const Warning& w : day.warnings)
+        lines.push_back((w.time ? FormatTime({*w.time}) : "--:--:--") + " " +
+                        std::string(KindWord(w.kind)) + " " + w.text);
     return lines;
 }
 
-bool Has(const RehearsedDay& day, std::string_view part)
+bool Has(const Plan& day, std::string_view part)
 {
     const auto lines = Lines(day);
     return std::any_of(lines.begin(), lines.end(),
@@ -89,7 +89,7 @@ protected:
 
     FixedClock clock_;
     // What the running program's windows hold: the next jingle, and when it falls due.
-    const RehearsalRequest request_{"22:10:00", "", "2", ""};
+    const LiveState request_{"22:10:00", "", "2", ""};
 };
 
 TEST_F(LiveRehearsalTest, TheQuickHalfCopiesTheProgramsOwnStoreAndNothingGoesBack)
@@ -100,7 +100,7 @@ TEST_F(LiveRehearsalTest, TheQuickHalfCopiesTheProgramsOwnStoreAndNothingGoesBac
 
     // The program goes on changing its store; the rehearsal has the store as it was.
     Job(1, "Renamed meanwhile", "23:00:00");
-    const RehearsedDay day = rehearsal.Run({}, {});
+    const Plan day = rehearsal.Run({}, {});
     EXPECT_EQ(day.date, (Date{2010, 3, 5}));
     EXPECT_EQ(day.from, 22 * 3600);
     EXPECT_TRUE(Has(day, "23:00:00 job 1 \"Eleven o'clock\" OK"))
@@ -108,7 +108,7 @@ TEST_F(LiveRehearsalTest, TheQuickHalfCopiesTheProgramsOwnStoreAndNothingGoesBac
     EXPECT_FALSE(Has(day, "Renamed meanwhile"));
     // What only the running program knows came through: the jingle it has chosen, when due.
     ASSERT_FALSE(day.events.empty());
-    EXPECT_EQ(day.events[0].kind, "start");
+    EXPECT_EQ(day.events[0].kind, EventKind::Start);
     EXPECT_NE(day.events[0].text.find("jingle 2 due 22:10:00"), std::string::npos)
         << day.events[0].text;
     EXPECT_NE(day.events[0].text.find("(as the program has them)"), std::string::npos);
@@ -123,12 +123,12 @@ TEST_F(LiveRehearsalTest, ARehearsalOnAnotherThreadPlansTheSameDayAsOneHere)
 {
     LiveRehearsal there(Sources(), request_);
     LiveRehearsal here(Sources(), request_);
-    RehearsedDay on_thread;
+    Plan on_thread;
     std::vector<double> progress;
     std::thread worker([&] {
         on_thread = there.Run([&](double f) { progress.push_back(f); }, [] { return false; });
     });
-    const RehearsedDay on_this = here.Run({}, {});
+    const Plan on_this = here.Run({}, {});
     worker.join();
     EXPECT_EQ(Lines(on_thread), Lines(on_this));
     EXPECT_FALSE(on_thread.cancelled);
@@ -138,7 +138,7 @@ TEST_F(LiveRehearsalTest, ARehearsalOnAnotherThreadPlansTheSameDayAsOneHere)
 
     // Cancelled at once: a plan of what it had, marked so.
     LiveRehearsal stopped(Sources(), request_);
-    const RehearsedDay cut = stopped.Run({}, [] { return true; });
+    const Plan cut = stopped.Run({}, [] { return true; });
     EXPECT_TRUE(cut.cancelled);
     EXPECT_FALSE(Has(cut, "job 1"));
 }
@@ -186,11 +186,11 @@ TEST_F(LiveRehearsalTest, TheLoopRunnerCallsBackFromTheLoopOnly)
     LoopRehearsals runner(Sources(), loop);
     int done = 0;
     int progress = 0;
-    RehearsedDay last;
+    Plan last;
     const auto callbacks = [&] {
         RehearsalRunner::Callbacks c;
         c.progress = [&](double) { ++progress; };
-        c.done = [&](RehearsedDay day) {
+        c.done = [&](Plan day) {
             ++done;
             last = std::move(day);
         };

@@ -311,11 +311,6 @@ constexpr RunCase kRunCases[] = {
 class RunButtonTest : public InsertPlaybackTest
 {
 protected:
-    const RotationList& ListOf(RotationKind kind)
-    {
-        return kind == RotationKind::Jingles ? kJingleList : kSongList;
-    }
-
     // Three items whose files exist, shown in the window.
     Lines FillList(RotationKind kind)
     {

@@ -6,6 +6,7 @@
 #include "sim/ScriptedDialogs.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RotationKeys.hxx"
+#include "store/RotationList.hxx"
 #include "store/SqliteStore.hxx"
 #include "support/ForwardingStore.hxx"
 #include "support/TestStore.hxx"
@@ -30,11 +31,6 @@ namespace
 namespace fs = std::filesystem;
 using Items = std::vector<std::string>;
 constexpr auto LM = Root::LocalMachine;
-
-const RotationList& ListOf(RotationKind kind)
-{
-    return kind == RotationKind::Jingles ? kJingleList : kSongList;
-}
 
 class ListFilesTest : public testing::StoreFixture
 {

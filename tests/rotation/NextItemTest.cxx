@@ -3,6 +3,7 @@
 #include "base/Time.hxx"
 #include "sim/VirtualTime.hxx"
 #include "store/RotationKeys.hxx"
+#include "store/RotationList.hxx"
 #include "support/TestStore.hxx"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,7 @@ TEST_F(NextItemTest, InOrderContinuesAfterLastoneAndWraps)
     };
     for (const auto& c : cases) {
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
-            const std::string_view key =
-                kind == RotationKind::Jingles ? keys::kJingles : keys::kHVRSongs;
+            const std::string_view key = ListOf(kind).key;
             store_->DeleteValue(LM, key, keys::rotation::kLastone);
             if (c.lastone)
                 store_->WriteValue(LM, key, keys::rotation::kLastone, c.lastone);

@@ -2,7 +2,7 @@
 
 #include "store/RotationKeys.hxx"
 #include "support/TestStore.hxx"
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <gtest/gtest.h>
 

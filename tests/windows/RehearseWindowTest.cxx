@@ -18,7 +18,7 @@ namespace
 class RecordingRunner final : public RehearsalRunner
 {
 public:
-    DateTime Start(const RehearsalRequest& r, Callbacks c) override
+    DateTime Start(const rehearse::LiveState& r, Callbacks c) override
     {
         ++starts;
         request = r;
@@ -32,42 +32,45 @@ public:
     }
     int starts = 0;
     int cancels = 0;
-    RehearsalRequest request;
+    rehearse::LiveState request;
     Callbacks callbacks;
 };
 
 constexpr int H = 3600;
+using rehearse::Band;
+using rehearse::EventKind;
+using rehearse::WarningKind;
 
-RehearsedEvent Event(int time, TimelineBand band, std::string kind, std::string text,
-                     std::string name = "", bool ok = true, int seconds = 0)
+rehearse::Event Event(int time, Band band, EventKind kind, std::string text, std::string name = "",
+                      bool ok = true, int seconds = 0)
 {
-    return {time, band, std::move(kind), std::move(text), std::move(name), ok, seconds};
+    return {time, kind, band, std::move(text), 0, std::move(name), ok, seconds};
 }
 
 // A day from 08:00 with an event of every shape: the start line, a cued job, a failed jingle,
 // live feed that ends and one that does not, a timed warning on a band and one across all of
 // them, and two for the whole day.
-RehearsedDay Day()
+rehearse::Plan Day()
 {
-    RehearsedDay day;
+    rehearse::Plan day;
     day.date = {2010, 3, 5};
     day.from = 8 * H;
     day.events = {
-        Event(8 * H, TimelineBand::Jobs, "start", "player: an empty player"),
-        Event(9 * H, TimelineBand::Jobs, "cue", "job 1 \"News\" waits: held 00:02:00", "News", true,
+        Event(8 * H, Band::Jobs, EventKind::Start, "player: an empty player"),
+        Event(9 * H, Band::Jobs, EventKind::Cue, "job 1 \"News\" waits: held 00:02:00", "News", true,
               120),
-        Event(9 * H + 120, TimelineBand::Jobs, "job", "1 \"News\" OK", "News"),
-        Event(10 * H, TimelineBand::Jingles, "jingle", "2 /j/gone.mp3 FAILED", "/j/gone.mp3",
+        Event(9 * H + 120, Band::Jobs, EventKind::Job, "1 \"News\" OK", "News"),
+        Event(10 * H, Band::Jingles, EventKind::Jingle, "2 /j/gone.mp3 FAILED", "/j/gone.mp3",
               false),
-        Event(17 * H, TimelineBand::LiveFeed, "live", "starts: line:// (job \"Live\")"),
-        Event(18 * H, TimelineBand::LiveFeed, "live", "ends: job \"Later\""),
-        Event(22 * H, TimelineBand::LiveFeed, "live", "starts: line:// (job \"Late\")"),
+        Event(17 * H, Band::LiveFeed, EventKind::Live, "starts: line:// (job \"Live\")"),
+        Event(18 * H, Band::LiveFeed, EventKind::Live, "ends: job \"Later\""),
+        Event(22 * H, Band::LiveFeed, EventKind::Live, "starts: line:// (job \"Late\")"),
     };
     day.warnings = {
-        {std::nullopt, TimelineBand::Jingles, "missing", "jingle 2 /j/gone.mp3 does not exist"},
-        {std::nullopt, std::nullopt, "length", "the length of /x is not known"},
-        {12 * H, TimelineBand::Jobs, "same-second", "jobs 2 and 3"},
-        {20 * H, std::nullopt, "box", "the program would show a box"},
+        {std::nullopt, WarningKind::Missing, "jingle 2 /j/gone.mp3 does not exist", Band::Jingles},
+        {std::nullopt, WarningKind::Length, "the length of /x is not known", std::nullopt},
+        {12 * H, WarningKind::SameSecond, "jobs 2 and 3", Band::Jobs},
+        {20 * H, WarningKind::Box, "the program would show a box", std::nullopt},
     };
     return day;
 }
@@ -80,7 +83,7 @@ protected:
         window_->Open();
         ASSERT_EQ(runner_.starts, 1);
     }
-    void Finish(RehearsedDay day = Day())
+    void Finish(rehearse::Plan day = Day())
     {
         ASSERT_TRUE(runner_.callbacks.done);
         auto done = runner_.callbacks.done;
@@ -150,32 +153,32 @@ TEST_F(RehearseWindowTest, TheDayBecomesMarksAndLines)
                   "12:00:00 same-second jobs 2 and 3",
                   "20:00:00 box the program would show a box",
               }));
-    EXPECT_EQ(window_->AllDayWarnings(TimelineBand::Jingles), 1);
-    EXPECT_EQ(window_->AllDayWarnings(TimelineBand::Jobs), 0);
+    EXPECT_EQ(window_->AllDayWarnings(Band::Jingles), 1);
+    EXPECT_EQ(window_->AllDayWarnings(Band::Jobs), 0);
     // What the band's name says of them, and the lines its tip shows.
-    EXPECT_EQ(window_->AllDayNote(TimelineBand::Jingles), "1 warning");
-    EXPECT_EQ(window_->AllDayNote(TimelineBand::Jobs), "");
-    EXPECT_EQ(window_->AllDayLines(TimelineBand::Jingles),
+    EXPECT_EQ(window_->AllDayNote(Band::Jingles), "1 warning");
+    EXPECT_EQ(window_->AllDayNote(Band::Jobs), "");
+    EXPECT_EQ(window_->AllDayLines(Band::Jingles),
               (std::vector<std::string>{"--:--:-- missing jingle 2 /j/gone.mp3 does not exist"}));
 
     struct Expected {
         int time;
         int end;
-        std::optional<TimelineBand> band;
+        std::optional<Band> band;
         bool lasting;
         bool warning;
         bool failed;
         const char* label;
     };
     const Expected expected[] = {
-        {9 * H, 9 * H + 120, TimelineBand::Jobs, true, false, false, ""},
-        {9 * H + 120, 9 * H + 120, TimelineBand::Jobs, false, false, false, "News"},
-        {10 * H, 10 * H, TimelineBand::Jingles, false, false, true, "gone.mp3"},
+        {9 * H, 9 * H + 120, Band::Jobs, true, false, false, ""},
+        {9 * H + 120, 9 * H + 120, Band::Jobs, false, false, false, "News"},
+        {10 * H, 10 * H, Band::Jingles, false, false, true, "gone.mp3"},
         // Live feed lasts until it ends, or until the end of the day.
-        {17 * H, 18 * H, TimelineBand::LiveFeed, true, false, false, "live feed"},
-        {18 * H, 18 * H, TimelineBand::LiveFeed, false, false, false, ""},
-        {22 * H, kSecondsPerDay, TimelineBand::LiveFeed, true, false, false, "live feed"},
-        {12 * H, 12 * H, TimelineBand::Jobs, false, true, false, "same-second"},
+        {17 * H, 18 * H, Band::LiveFeed, true, false, false, "live feed"},
+        {18 * H, 18 * H, Band::LiveFeed, false, false, false, ""},
+        {22 * H, kSecondsPerDay, Band::LiveFeed, true, false, false, "live feed"},
+        {12 * H, 12 * H, Band::Jobs, false, true, false, "same-second"},
         {20 * H, 20 * H, std::nullopt, false, true, false, "box"},
     };
     const auto& marks = window_->Marks();
@@ -194,7 +197,7 @@ TEST_F(RehearseWindowTest, TheDayBecomesMarksAndLines)
 
     // A day cut short: live feed ends with the computer, and the lines say why.
     window_->Click(window_->cmdrun);
-    RehearsedDay shut = Day();
+    rehearse::Plan shut = Day();
     shut.ended_at = 23 * H;
     shut.cancelled = true;
     shut.until = 23 * H + 30 * 60;
@@ -228,7 +231,7 @@ TEST_F(RehearseWindowTest, ZoomKeepsItsAnchorAndTheSpanStaysInTheDay)
         window_ = std::make_unique<RehearseWindow>(windows_, &runner_);
         runner_.starts = 0;
         Open();
-        RehearsedDay day = Day();
+        rehearse::Plan day = Day();
         day.from = box.from;
         Finish(day);
         EXPECT_EQ(window_->cbozoom.Lines(), box.lines()) << box.from;

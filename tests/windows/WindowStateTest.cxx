@@ -1,4 +1,4 @@
-#include "windows/state/MainWindows.hxx"
+#include "windowstate/MainWindows.hxx"
 
 #include <gtest/gtest.h>
 

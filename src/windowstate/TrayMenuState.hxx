@@ -1,7 +1,7 @@
 // The notification-area menu ("tray") of the Jobs window, shown only as a pop-up at the icon.
 #pragma once
 
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "windows/state/TrayMenuState.hxx"
+#include "windowstate/TrayMenuState.hxx"
 
 namespace tessaril
 {

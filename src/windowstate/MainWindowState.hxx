@@ -3,8 +3,8 @@
 // list. Each window adds its own controls in its own class.
 #pragma once
 
-#include "windows/state/Menus.hxx"
-#include "windows/state/WindowState.hxx"
+#include "windowstate/Menus.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <vector>
 

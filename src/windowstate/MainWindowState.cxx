@@ -1,4 +1,4 @@
-#include "windows/state/MainWindowState.hxx"
+#include "windowstate/MainWindowState.hxx"
 
 #include <initializer_list>
 #include <utility>

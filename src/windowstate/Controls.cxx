@@ -1,4 +1,4 @@
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include "base/Text.hxx"
 

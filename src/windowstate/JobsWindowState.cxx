@@ -1,4 +1,4 @@
-#include "windows/state/JobsWindowState.hxx"
+#include "windowstate/JobsWindowState.hxx"
 
 #include <initializer_list>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include "base/Text.hxx"
 

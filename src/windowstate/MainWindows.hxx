@@ -3,10 +3,10 @@
 // status line, notice lines, switch buttons).
 #pragma once
 
-#include "windows/state/JobsWindowState.hxx"
-#include "windows/state/RotationWindowState.hxx"
-#include "windows/state/SplashState.hxx"
-#include "windows/state/TrayMenuState.hxx"
+#include "windowstate/JobsWindowState.hxx"
+#include "windowstate/RotationWindowState.hxx"
+#include "windowstate/SplashState.hxx"
+#include "windowstate/TrayMenuState.hxx"
 
 #include <array>
 #include <string>

@@ -2,7 +2,7 @@
 // version labels. Sizes in twips.
 #pragma once
 
-#include "windows/state/WindowState.hxx"
+#include "windowstate/WindowState.hxx"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // pointers to their own members and therefore cannot be copied or moved.
 #pragma once
 
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "windows/state/SplashState.hxx"
+#include "windowstate/SplashState.hxx"
 
 #include <charconv>
 

@@ -4,12 +4,11 @@
 // Jingles window and "enabhvr" on the Heavy Rotation window).
 #pragma once
 
-#include "windows/state/MainWindowState.hxx"
+#include "store/RotationList.hxx"
+#include "windowstate/MainWindowState.hxx"
 
 namespace tessaril
 {
-
-enum class RotationKind { Jingles, Songs };
 
 class RotationWindowState : public MainWindowState
 {

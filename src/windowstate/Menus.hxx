@@ -4,7 +4,7 @@
 // forwards their clicks by name.
 #pragma once
 
-#include "windows/state/Controls.hxx"
+#include "windowstate/Controls.hxx"
 
 #include <string>
 #include <vector>

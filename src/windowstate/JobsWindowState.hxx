@@ -1,8 +1,8 @@
 // The Jobs window ("main"): the home window, owner of the scheduler's run-time state fields.
 #pragma once
 
-#include "windows/state/MainWindowState.hxx"
-#include "windows/state/Menus.hxx"
+#include "windowstate/MainWindowState.hxx"
+#include "windowstate/Menus.hxx"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "windows/state/RotationWindowState.hxx"
+#include "windowstate/RotationWindowState.hxx"
 
 #include <initializer_list>
 #include <utility>
