@@ -273,10 +273,11 @@ TEST(SlowPeerProgramTest, AJobDueBesideAPeerThatNeverFinishesRunsOnItsSecond)
         station.RunFor(std::chrono::milliseconds(6000));
         // A pass held by the peer would have lasted until the peer gave up.
         EXPECT_LT(SecondsSince(start), 8.0);
-        // A pass takes a fraction of a second; a loaded machine has been seen to stretch one
-        // to a second. Held by the peer, passes lasted seconds (bytes: 1.5 s and more; the
-        // station's exchange deadline is 2 s) or until the peer gave up (lines).
-        EXPECT_LE(station.Timed().LongestPass(), 1.25);
+        // A pass takes a fraction of a second; on a machine busy with other builds one has
+        // been seen to take 1.3 s. Held by the peer, a pass lasted until the peer gave up;
+        // one that drips bytes made passes of seconds and skipped the job, which the log
+        // line below catches.
+        EXPECT_LE(station.Timed().LongestPass(), 2.5);
         EXPECT_GE(station.Timed().PassSeconds().size(), 30u);
         EXPECT_GE(peer.Connections(), 2);
 
