@@ -3,6 +3,7 @@
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
 #include "platform/posix/XdgFolders.hxx"
+#include "player/PlayerTitle.hxx"
 #include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdConfig.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
@@ -68,16 +69,6 @@ std::string LineTitle(std::string_view address)
     if (at == std::string::npos)
         return std::string(address);
     return std::string(address.substr(at + 6));
-}
-
-std::string FileNameWithoutExtension(const std::string& uri)
-{
-    auto slash = uri.find_last_of('/');
-    std::string name = slash == std::string::npos ? uri : uri.substr(slash + 1);
-    auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
 }
 
 std::string Tag(const mpd_song* song, mpd_tag_type type)
@@ -352,21 +343,21 @@ bool MpdPlayer::Settle(bool ok)
 
 void MpdPlayer::ReadOutputs()
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr)
-        return;
-    ++round_trips_;
     bool holds = false;
-    bool ok = mpd_send_outputs(c);
-    while (mpd_output* output = ok ? mpd_recv_output(c) : nullptr) {
-        const char* plugin = mpd_output_get_plugin(output);
-        if (mpd_output_get_enabled(output) && (plugin == nullptr || OutputHoldsAudio(plugin)))
-            holds = true;
-        mpd_output_free(output);
-    }
-    ok = ok && mpd_response_finish(c);
+    bool ok = false;
+    const bool settled = Exchange([&](mpd_connection* c) {
+        ok = mpd_send_outputs(c);
+        while (mpd_output* output = ok ? mpd_recv_output(c) : nullptr) {
+            const char* plugin = mpd_output_get_plugin(output);
+            if (mpd_output_get_enabled(output) && (plugin == nullptr || OutputHoldsAudio(plugin)))
+                holds = true;
+            mpd_output_free(output);
+        }
+        ok = ok && mpd_response_finish(c);
+        return ok;
+    });
     // A refusal (a password we lack) is an answer too: with nothing known, nothing is done.
-    if (Settle(ok) || command_.Get() != nullptr) {
+    if (settled || command_.Get() != nullptr) {
         outputs_hold_audio_ = ok && holds;
         outputs_known_ = true;
     }
@@ -378,79 +369,77 @@ bool MpdPlayer::Fetch()
     TakeIdle();
     if (!outputs_known_)
         ReadOutputs();
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || hung_) {
+    if (command_.Get() == nullptr || hung_) {
         status_ = missing_;
         return false;
     }
     Status s;
     s.read_at = Clock::now();
-    ++round_trips_;
     const bool find_silence = outputs_hold_audio_ && !silence_refused_;
-    bool sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c);
-    if (sent && find_silence)
-        sent = mpd_send_command(c, "playlistsearch", "file", silence_folder_.c_str(), nullptr);
-    sent = sent && mpd_command_list_end(c);
-    if (!sent) {
-        Settle(false);
+    bool sent = false;
+    bool got_status = false;
+    const bool read = Exchange([&](mpd_connection* c) {
+        sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c);
+        if (sent && find_silence)
+            sent = mpd_send_command(c, "playlistsearch", "file", silence_folder_.c_str(), nullptr);
+        sent = sent && mpd_command_list_end(c);
+        if (!sent)
+            return false;
+        mpd_status* status = mpd_recv_status(c);
+        if (status == nullptr)
+            return false;
+        got_status = true;
+        s.answered = true;
+        s.state = PlayStateOf(mpd_status_get_state(status));
+        s.queue_length = mpd_status_get_queue_length(status);
+        s.song_pos = mpd_status_get_song_pos(status);
+        s.song_id = mpd_status_get_song_id(status);
+        s.next_id = mpd_status_get_next_song_id(status);
+        s.next_pos = mpd_status_get_next_song_pos(status);
+        s.elapsed_ms = mpd_status_get_elapsed_ms(status);
+        s.total_seconds = mpd_status_get_total_time(status);
+        s.random = mpd_status_get_random(status);
+        s.repeat = mpd_status_get_repeat(status);
+        if (const mpd_audio_format* audio = mpd_status_get_audio_format(status))
+            s.audio = {audio->sample_rate, audio->bits, audio->channels};
+        mpd_status_free(status);
+
+        bool ok = mpd_response_next(c);
+        if (ok) {
+            // Read to the end of the response, so the next one starts where it should.
+            while (mpd_song* song = mpd_recv_song(c)) {
+                if (!s.has_song) {
+                    s.has_song = true;
+                    s.uri = mpd_song_get_uri(song);
+                    s.artist = Tag(song, MPD_TAG_ARTIST);
+                    s.title = Tag(song, MPD_TAG_TITLE);
+                    s.name = Tag(song, MPD_TAG_NAME);
+                    s.duration_ms = mpd_song_get_duration_ms(song);
+                }
+                mpd_song_free(song);
+            }
+            if (find_silence && (ok = mpd_response_next(c))) {
+                // A search finds the folder's name anywhere in a path: only ours count.
+                while (mpd_song* song = mpd_recv_song(c)) {
+                    if (IsSilenceUri(mpd_song_get_uri(song)))
+                        s.silence.emplace_back(static_cast<int>(mpd_song_get_id(song)),
+                                               mpd_song_get_pos(song));
+                    mpd_song_free(song);
+                }
+            }
+            ok = ok && mpd_response_finish(c);
+        }
+        return ok;
+    });
+    if (!read) {
         status_ = missing_;
-        return false;
-    }
-    mpd_status* status = mpd_recv_status(c);
-    if (status == nullptr) {
         // Still connected after the failure: MPD is there but refused the status request.
-        Settle(false);
-        status_ = missing_;
-        if (command_.Get() != nullptr) {
+        if (sent && !got_status && command_.Get() != nullptr) {
             status_.answered = true;
             status_.query_failed = true;
             stale_ = false;
             return true;
         }
-        return false;
-    }
-    s.answered = true;
-    s.state = PlayStateOf(mpd_status_get_state(status));
-    s.queue_length = mpd_status_get_queue_length(status);
-    s.song_pos = mpd_status_get_song_pos(status);
-    s.song_id = mpd_status_get_song_id(status);
-    s.next_id = mpd_status_get_next_song_id(status);
-    s.next_pos = mpd_status_get_next_song_pos(status);
-    s.elapsed_ms = mpd_status_get_elapsed_ms(status);
-    s.total_seconds = mpd_status_get_total_time(status);
-    s.random = mpd_status_get_random(status);
-    s.repeat = mpd_status_get_repeat(status);
-    if (const mpd_audio_format* audio = mpd_status_get_audio_format(status))
-        s.audio = {audio->sample_rate, audio->bits, audio->channels};
-    mpd_status_free(status);
-
-    bool ok = mpd_response_next(c);
-    if (ok) {
-        // Read to the end of the response, so the next one starts where it should.
-        while (mpd_song* song = mpd_recv_song(c)) {
-            if (!s.has_song) {
-                s.has_song = true;
-                s.uri = mpd_song_get_uri(song);
-                s.artist = Tag(song, MPD_TAG_ARTIST);
-                s.title = Tag(song, MPD_TAG_TITLE);
-                s.name = Tag(song, MPD_TAG_NAME);
-                s.duration_ms = mpd_song_get_duration_ms(song);
-            }
-            mpd_song_free(song);
-        }
-        if (find_silence && (ok = mpd_response_next(c))) {
-            // A search finds the folder's name anywhere in a path: only ours count.
-            while (mpd_song* song = mpd_recv_song(c)) {
-                if (IsSilenceUri(mpd_song_get_uri(song)))
-                    s.silence.emplace_back(static_cast<int>(mpd_song_get_id(song)),
-                                           mpd_song_get_pos(song));
-                mpd_song_free(song);
-            }
-        }
-        ok = ok && mpd_response_finish(c);
-    }
-    if (!Settle(ok)) {
-        status_ = missing_;
         return false;
     }
     status_ = std::move(s);
@@ -509,17 +498,16 @@ void MpdPlayer::ReconcileAside()
     // reads as Winamp's would and a repeat never brings it back. Only if it is still ours: a
     // player started afresh numbers its own entries from the start.
     const unsigned id = static_cast<unsigned>(aside_id_);
-    if (mpd_connection* c = command_.Get()) {
-        ++round_trips_;
+    bool ours = false;
+    const bool asked = Exchange([&](mpd_connection* c) {
         mpd_song* song = mpd_run_get_queue_song_id(c, id);
-        const bool ours = song && aside_uri_ == mpd_song_get_uri(song);
+        ours = song && aside_uri_ == mpd_song_get_uri(song);
         if (song)
             mpd_song_free(song);
-        if (Settle(song != nullptr) && ours) {
-            ++round_trips_;
-            Settle(mpd_run_delete_id(c, id));
-        }
-    }
+        return song != nullptr;
+    });
+    if (asked && ours)
+        Exchange([&](mpd_connection* c) { return mpd_run_delete_id(c, id); });
     ForgetAside();
     Fetch();
 }
@@ -594,19 +582,18 @@ void MpdPlayer::StopHere()
 {
     tail_since_.reset();
     last_song_.reset();
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || hung_)
+    if (command_.Get() == nullptr || hung_)
         return;
-    ++round_trips_;
     // Stopped, neither the song set aside nor the silence has a place in the queue.
     std::vector<int> gone = SilenceIds(status_, false);
     if (IsSilence(status_))
         gone.push_back(status_.song_id);
     if (SetAside())
         gone.push_back(aside_id_);
-    bool ok = mpd_command_list_begin(c, false) && mpd_send_stop(c) && SendDeleteIds(c, gone) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
-    Settle(ok);
+    Exchange([&](mpd_connection* c) {
+        return mpd_command_list_begin(c, false) && mpd_send_stop(c) && SendDeleteIds(c, gone) &&
+               mpd_command_list_end(c) && mpd_response_finish(c);
+    });
     ForgetAside();
     guard_id_ = -1;
     Stale();
@@ -614,14 +601,13 @@ void MpdPlayer::StopHere()
 
 bool MpdPlayer::DeleteIds(const std::vector<int>& ids)
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || ids.empty())
-        return c != nullptr;
-    ++round_trips_;
-    bool ok = mpd_command_list_begin(c, false) && SendDeleteIds(c, ids) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
+    if (command_.Get() == nullptr || ids.empty())
+        return command_.Get() != nullptr;
     Stale();
-    return Settle(ok);
+    return Exchange([&](mpd_connection* c) {
+        return mpd_command_list_begin(c, false) && SendDeleteIds(c, ids) &&
+               mpd_command_list_end(c) && mpd_response_finish(c);
+    });
 }
 
 bool MpdPlayer::SendDeleteIds(mpd_connection* c, const std::vector<int>& ids)
@@ -653,8 +639,7 @@ void MpdPlayer::KeepSilence()
         return;
     }
     const Status& s = status_;
-    mpd_connection* c = command_.Get();
-    if (c == nullptr)
+    if (command_.Get() == nullptr)
         return;
     if (!OnAir(s.state)) {
         // Left from a stop that was not ours (or a session that ended): nothing to follow.
@@ -701,19 +686,21 @@ void MpdPlayer::KeepSilence()
         const std::string file = SilenceFor(s);
         if (file.empty())
             return; // a form with no file of silence, or one not known yet
-        ++round_trips_;
-        const int id = mpd_run_add_id_to(c, file.c_str(), static_cast<unsigned>(s.song_pos + 1));
-        if (!Settle(id >= 0)) {
+        int id = -1;
+        if (!Exchange([&](mpd_connection* c) {
+                id = mpd_run_add_id_to(c, file.c_str(), static_cast<unsigned>(s.song_pos + 1));
+                return id >= 0;
+            })) {
             if (command_.Get() != nullptr)
                 silence_refused_ = true; // this MPD cannot play the file: it goes without
             return;
         }
         guard_id_ = id;
         // In random order the queue's place says nothing: the highest priority goes first.
-        if (s.random && command_.Get() != nullptr) {
-            ++round_trips_;
-            Settle(mpd_run_prio_id(command_.Get(), 255, static_cast<unsigned>(id)));
-        }
+        if (s.random)
+            Exchange([&](mpd_connection* c) {
+                return mpd_run_prio_id(c, 255, static_cast<unsigned>(id));
+            });
         Stale();
         Fetch();
         return;
@@ -724,19 +711,18 @@ void MpdPlayer::KeepSilence()
 
 void MpdPlayer::AppendSilence(int pieces)
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || pieces <= 0)
+    if (command_.Get() == nullptr || pieces <= 0)
         return;
     const std::string file = SilenceFor(status_);
     if (file.empty())
         return;
-    ++round_trips_;
-    bool ok = mpd_command_list_begin(c, false) && SendSilence(c, pieces, file) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
-    if (!ok && command_.Get() != nullptr &&
-        mpd_connection_get_error(command_.Get()) == MPD_ERROR_SERVER)
-        silence_refused_ = true; // this MPD cannot play the file: it goes without
-    Settle(ok);
+    Exchange([&](mpd_connection* c) {
+        const bool ok = mpd_command_list_begin(c, false) && SendSilence(c, pieces, file) &&
+                        mpd_command_list_end(c) && mpd_response_finish(c);
+        if (!ok && mpd_connection_get_error(c) == MPD_ERROR_SERVER)
+            silence_refused_ = true; // this MPD cannot play the file: it goes without
+        return ok;
+    });
     Stale();
     Fetch();
 }
@@ -791,15 +777,13 @@ std::string MpdPlayer::DisplayName(const Status& s) const
     auto line = line_titles_.find(s.song_id);
     if (line != line_titles_.end())
         return line->second;
-    if (!s.artist.empty() && !s.title.empty())
-        return s.artist + " - " + s.title;
-    if (!s.title.empty())
-        return s.title;
+    if (std::string tagged = TaggedName(s.artist, s.title); !tagged.empty())
+        return tagged;
     if (!s.name.empty())
         return s.name;
     if (s.uri.find("://") != std::string::npos && !StartsWithNoCase(s.uri, "file://"))
         return s.uri;
-    return FileNameWithoutExtension(s.uri);
+    return BareFileName(s.uri, "/");
 }
 
 std::optional<std::string> MpdPlayer::PlayerWindowTitle()
@@ -813,7 +797,7 @@ std::optional<std::string> MpdPlayer::PlayerWindowTitle()
         int number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
         if (s.number > 0)
             number = s.number;
-        return std::to_string(number) + ". " + DisplayName(s) + " - MPD";
+        return EntryTitle(number, DisplayName(s), kMpdNames.name);
     });
 }
 
@@ -930,10 +914,7 @@ void MpdPlayer::SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connect
         // reads neither.
         if (!Usable() || status_.query_failed || (status_.*field) == on)
             return;
-        if (mpd_connection* c = command_.Get()) {
-            ++round_trips_;
-            Settle(send(c, on));
-        }
+        Exchange([&](mpd_connection* c) { return send(c, on); });
         Stale();
     });
 }
@@ -958,28 +939,27 @@ void MpdPlayer::RepeatOff()
     SetSwitch(&Status::repeat, false, mpd_run_repeat);
 }
 
-std::string MpdPlayer::AskedMusicDirectory(mpd_connection* c)
+std::string MpdPlayer::AskedMusicDirectory()
 {
     // The running MPD's own music folder, which may differ from the setting when the user
     // edited mpd.conf. Only a local client may ask.
-    ++round_trips_;
     std::string folder;
-    if (mpd_send_command(c, "config", nullptr)) {
-        if (mpd_pair* pair = mpd_recv_pair_named(c, "music_directory")) {
-            folder = pair->value;
-            mpd_return_pair(c, pair);
-        }
-        if (!Settle(mpd_response_finish(c)))
-            folder.clear();
-    } else {
-        Settle(false);
-    }
+    if (!Exchange([&](mpd_connection* c) {
+            if (!mpd_send_command(c, "config", nullptr))
+                return false;
+            if (mpd_pair* pair = mpd_recv_pair_named(c, "music_directory")) {
+                folder = pair->value;
+                mpd_return_pair(c, pair);
+            }
+            return mpd_response_finish(c);
+        }))
+        folder.clear();
     return folder;
 }
 
-std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
+std::string MpdPlayer::ServerMusicDirectory()
 {
-    std::string folder = AskedMusicDirectory(c);
+    std::string folder = AskedMusicDirectory();
     if (folder.empty())
         folder = settings_.musicdir;
     while (folder.size() > 1 && folder.back() == '/')
@@ -987,44 +967,46 @@ std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
     return folder;
 }
 
-bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
+bool MpdPlayer::AddOne(const std::string& uri)
 {
-    ++round_trips_;
-    if (Settle(mpd_run_add(c, uri.c_str())))
+    const auto add = [&](mpd_connection* c) { return mpd_run_add(c, uri.c_str()); };
+    if (Exchange(add))
         return true;
     if (command_.Get() == nullptr || uri.empty() || uri[0] != '/')
         return false;
     // MPD knows the files of its music folder only through its database: a file put there
     // since the last scan is refused until it has been scanned. Scan just that file and try
     // again, within the call's bound.
-    std::string music = ServerMusicDirectory(c);
+    std::string music = ServerMusicDirectory();
     if (command_.Get() == nullptr || music.empty() ||
         uri.compare(0, music.size() + 1, music + "/") != 0)
         return false;
     std::string relative = uri.substr(music.size() + 1);
-    ++round_trips_;
-    unsigned job = mpd_run_update(c, relative.c_str());
-    if (!Settle(job != 0))
+    unsigned job = 0;
+    if (!Exchange(
+            [&](mpd_connection* c) { return (job = mpd_run_update(c, relative.c_str())) != 0; }))
         return false;
     const auto deadline = Clock::now() + std::chrono::seconds(settings_.timeout_seconds);
     while (Clock::now() < deadline) {
-        ++round_trips_;
-        mpd_status* status = mpd_run_status(command_.Get()); // each poll an exchange of its own
-        if (!status) {
-            Settle(false);
+        unsigned running = 0;
+        // Each poll an exchange of its own.
+        if (!Exchange([&](mpd_connection* c) {
+                mpd_status* status = mpd_run_status(c);
+                if (!status)
+                    return false;
+                running = mpd_status_get_update_id(status);
+                mpd_status_free(status);
+                return true;
+            }))
             return false;
-        }
-        unsigned running = mpd_status_get_update_id(status);
-        mpd_status_free(status);
         if (running == 0 || running > job)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ++round_trips_;
-    return Settle(mpd_run_add(c, uri.c_str()));
+    return Exchange(add);
 }
 
-bool MpdPlayer::AddSavedEntries(mpd_connection* c, const std::string& file)
+bool MpdPlayer::AddSavedEntries(const std::string& file)
 {
     const std::optional<std::string> text = ReadFileText(file);
     if (!text)
@@ -1050,25 +1032,28 @@ bool MpdPlayer::AddSavedEntries(mpd_connection* c, const std::string& file)
     bool added = false;
     for (std::size_t first = 0; first < entries.size();) {
         const std::size_t count = std::min(kPerList, entries.size() - first);
-        ++round_trips_;
-        bool ok = mpd_command_list_begin(c, false);
-        for (std::size_t i = 0; ok && i < count; ++i)
-            ok = mpd_send_add(c, entries[first + i].c_str());
-        ok = ok && mpd_command_list_end(c) && mpd_response_finish(c);
-        if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS) {
+        bool refused = false;
+        unsigned failed = 0;
+        const bool ok = Exchange([&](mpd_connection* c) {
+            bool sent = mpd_command_list_begin(c, false);
+            for (std::size_t i = 0; sent && i < count; ++i)
+                sent = mpd_send_add(c, entries[first + i].c_str());
+            sent = sent && mpd_command_list_end(c) && mpd_response_finish(c);
+            if (sent && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS)
+                return true;
+            // The list's entries before the refused one went in.
+            refused = mpd_connection_get_error(c) == MPD_ERROR_SERVER;
+            if (refused)
+                failed = mpd_connection_get_server_error_location(c);
+            return false;
+        });
+        if (ok) {
             added = true;
             first += count;
             continue;
         }
-        if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) {
-            Settle(false); // a timeout or a broken connection: nothing more goes in
-            return added;
-        }
-        // The list's entries before the refused one went in.
-        const unsigned failed = mpd_connection_get_server_error_location(c);
-        Settle(false);
-        c = command_.Get();
-        if (c == nullptr)
+        // A timeout or a broken connection: nothing more goes in.
+        if (!refused || command_.Get() == nullptr)
             return added;
         added = added || failed > 0;
         first += std::min<std::size_t>(failed, count) + 1;
@@ -1093,7 +1078,6 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         Service();
         if (!Usable() || status_.query_failed)
             return;
-        mpd_connection* c = command_.Get();
         refusal_.clear();
         // The entry goes in behind whatever follows the song on air now, so the player thread
         // is not told of a new next song. Silence further on goes, so it plays next.
@@ -1102,18 +1086,19 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         std::string text(path_or_stream);
         bool added = false;
         if (line) {
-            ++round_trips_;
-            int id = mpd_run_add_id(c, settings_.linein.c_str());
-            if ((added = Settle(id >= 0)))
+            int id = -1;
+            added = Exchange([&](mpd_connection* c) {
+                return (id = mpd_run_add_id(c, settings_.linein.c_str())) >= 0;
+            });
+            if (added)
                 line_titles_[id] = LineTitle(text);
         } else if (text == settings_.folder + "winamp.m3u") {
-            added = AddSavedEntries(c, text);
+            added = AddSavedEntries(text);
         } else if (IsPlaylistFile(text)) {
             // MPD reads the playlist itself, relative entries against the playlist's folder.
-            ++round_trips_;
-            added = Settle(mpd_run_load(c, text.c_str()));
+            added = Exchange([&](mpd_connection* c) { return mpd_run_load(c, text.c_str()); });
         } else {
-            added = AddOne(c, text);
+            added = AddOne(text);
         }
         if (added) {
             DeleteIds(silence);
@@ -1138,13 +1123,11 @@ void MpdPlayer::ClearPlaylist()
         if (!Usable() || status_.query_failed)
             return;
         const Status s = status_;
-        mpd_connection* c = command_.Get();
         const bool silence_on_air = IsSilence(s) && OnAir(s.state);
         const bool song_on_air = !silence_on_air && OnAir(s.state) && s.has_song && s.song_pos >= 0;
         guard_id_ = -1;
         if (!silence_on_air && !song_on_air) {
-            ++round_trips_;
-            Settle(mpd_run_clear(c));
+            Exchange([](mpd_connection* c) { return mpd_run_clear(c); });
             ForgetAside();
             line_titles_.clear();
             last_song_.reset();
@@ -1164,13 +1147,13 @@ void MpdPlayer::ClearPlaylist()
         const std::string file = UseSilence() && song_on_air ? SilenceFor(s) : std::string();
         const int add_silence = file.empty() ? 0 : kSilenceAhead - SilenceQueued(s);
         if (kept.size() < s.queue_length || add_silence > 0) {
-            ++round_trips_;
-            bool ok = mpd_command_list_begin(c, false) &&
-                      SendDeleteAllBut(c, s.queue_length, kept) &&
-                      SendSilence(c, std::max(0, add_silence), file) && mpd_command_list_end(c) &&
-                      mpd_response_finish(c);
             Stale();
-            if (!Settle(ok))
+            if (!Exchange([&](mpd_connection* c) {
+                    return mpd_command_list_begin(c, false) &&
+                           SendDeleteAllBut(c, s.queue_length, kept) &&
+                           SendSilence(c, std::max(0, add_silence), file) &&
+                           mpd_command_list_end(c) && mpd_response_finish(c);
+                }))
                 return;
         }
         if (song_on_air && (!SetAside() || aside_id_ != s.song_id)) {
@@ -1191,7 +1174,6 @@ void MpdPlayer::StartPlay()
         if (!Usable() || status_.query_failed)
             return;
         const Status s = status_;
-        mpd_connection* c = command_.Get();
         // The list's first entry: neither the song set aside nor silence.
         std::set<unsigned> skip;
         for (const auto& piece : s.silence)
@@ -1227,21 +1209,23 @@ void MpdPlayer::StartPlay()
             position = static_cast<unsigned>(first);
         }
         Stale();
-        ++round_trips_;
         // Stopped first: a play that has to stop what is on air itself waits, in a song's last
         // moments, for the output to play out what it holds.
         std::vector<int> gone;
         if (SetAside() && s.song_id == aside_id_)
             gone.push_back(aside_id_);
-        bool ok = mpd_command_list_begin(c, false) && (!OnAir(s.state) || mpd_send_stop(c));
-        if (ok && id)
-            ok = mpd_send_play_id(c, *id);
-        else if (ok && position)
-            ok = mpd_send_play_pos(c, *position);
-        else if (ok)
-            ok = mpd_send_play(c);
-        ok = ok && SendDeleteIds(c, gone) && mpd_command_list_end(c) && mpd_response_finish(c);
-        if (Settle(ok) && !gone.empty())
+        const bool played = Exchange([&](mpd_connection* c) {
+            bool ok = mpd_command_list_begin(c, false) && (!OnAir(s.state) || mpd_send_stop(c));
+            if (ok && id)
+                ok = mpd_send_play_id(c, *id);
+            else if (ok && position)
+                ok = mpd_send_play_pos(c, *position);
+            else if (ok)
+                ok = mpd_send_play(c);
+            return ok && SendDeleteIds(c, gone) && mpd_command_list_end(c) &&
+                   mpd_response_finish(c);
+        });
+        if (played && !gone.empty())
             ForgetAside();
         guard_id_ = -1;
         tail_since_.reset();
@@ -1266,43 +1250,43 @@ int MpdPlayer::WritePlaylist()
         if (!Usable())
             return 0;
         const Status s = status_;
-        mpd_connection* c = command_.Get();
-        const std::string music = ServerMusicDirectory(c);
-        c = command_.Get();
-        if (c == nullptr)
+        const std::string music = ServerMusicDirectory();
+        if (command_.Get() == nullptr)
             return 0;
-        ++round_trips_;
-        if (!mpd_send_list_queue_meta(c)) {
-            FinishListing(c, false);
-            return 0;
-        }
         std::vector<std::string> lines{"#EXTM3U"};
         int position = 0;
-        int index = 0;
-        while (mpd_song* song = mpd_recv_song(c)) {
-            const int id = static_cast<int>(mpd_song_get_id(song));
-            std::string uri = mpd_song_get_uri(song);
-            if (id != aside_id_ && !IsSilenceUri(uri)) {
-                if (id == s.song_id)
-                    position = index;
-                ++index;
-                Status entry;
-                entry.song_id = id;
-                entry.uri = uri;
-                entry.artist = Tag(song, MPD_TAG_ARTIST);
-                entry.title = Tag(song, MPD_TAG_TITLE);
-                entry.name = Tag(song, MPD_TAG_NAME);
-                const unsigned ms = mpd_song_get_duration_ms(song);
-                const bool line = line_titles_.count(id) > 0;
-                if (!line && !uri.empty() && uri.find("://") == std::string::npos && uri[0] != '/')
-                    uri = music + "/" + uri;
-                lines.push_back("#EXTINF:" + std::to_string(ms && !line ? RoundedSeconds(ms) : -1) +
-                                "," + DisplayName(entry));
-                lines.push_back(uri);
+        const bool listed = Exchange([&](mpd_connection* c) {
+            if (!mpd_send_list_queue_meta(c))
+                return ListingWent(c, false);
+            int index = 0;
+            while (mpd_song* song = mpd_recv_song(c)) {
+                const int id = static_cast<int>(mpd_song_get_id(song));
+                std::string uri = mpd_song_get_uri(song);
+                if (id != aside_id_ && !IsSilenceUri(uri)) {
+                    if (id == s.song_id)
+                        position = index;
+                    ++index;
+                    Status entry;
+                    entry.song_id = id;
+                    entry.uri = uri;
+                    entry.artist = Tag(song, MPD_TAG_ARTIST);
+                    entry.title = Tag(song, MPD_TAG_TITLE);
+                    entry.name = Tag(song, MPD_TAG_NAME);
+                    const unsigned ms = mpd_song_get_duration_ms(song);
+                    const bool line = line_titles_.count(id) > 0;
+                    if (!line && !uri.empty() && uri.find("://") == std::string::npos &&
+                        uri[0] != '/')
+                        uri = music + "/" + uri;
+                    lines.push_back(
+                        "#EXTINF:" + std::to_string(ms && !line ? RoundedSeconds(ms) : -1) + "," +
+                        DisplayName(entry));
+                    lines.push_back(uri);
+                }
+                mpd_song_free(song);
             }
-            mpd_song_free(song);
-        }
-        if (!FinishListing(c, mpd_response_finish(c)))
+            return ListingWent(c, mpd_response_finish(c));
+        });
+        if (!listed)
             return 0;
         int error = 0;
         std::string text;
@@ -1316,17 +1300,17 @@ int MpdPlayer::WritePlaylist()
     });
 }
 
-bool MpdPlayer::FinishListing(mpd_connection* c, bool ok)
+bool MpdPlayer::ListingWent(mpd_connection* c, bool ok)
 {
     // MPD's own words, or the connection it closed on a reply too long for its output buffer,
-    // before Settle clears them or drops the connection.
+    // taken before the exchange is settled, which clears them or drops the connection.
     if (!ok || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
         const char* message = mpd_connection_get_error_message(c);
         last_write_.failure = std::string("MPD did not list its queue: ") +
                               (message != nullptr && *message != '\0' ? message : "no reply");
         ok = false;
     }
-    return Settle(ok);
+    return ok;
 }
 
 void MpdPlayer::NoteFileWritten(bool written, int error_number)
@@ -1400,9 +1384,7 @@ void MpdPlayer::SetNextEntry(long index)
         if (*target == end)
             return; // it follows already
         const unsigned to = *target > start ? *target - (end - start) : *target;
-        mpd_connection* c = command_.Get();
-        ++round_trips_;
-        Settle(mpd_run_move_range(c, start, end, to));
+        Exchange([&](mpd_connection* c) { return mpd_run_move_range(c, start, end, to); });
         Stale();
     });
 }
@@ -1411,14 +1393,15 @@ void MpdPlayer::ClosePlayer()
 {
     Guarded([&] {
         Service();
-        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
-            ++round_trips_;
-            // MPD answers by closing the connection as it shuts down. Waiting for that (within
-            // the bound) matters: a client that hangs up at once may be dropped before MPD has
-            // read the command.
-            if (mpd_send_command(c, "kill", nullptr))
-                mpd_response_finish(c);
-        }
+        // MPD answers by closing the connection as it shuts down. Waiting for that (within
+        // the bound) matters: a client that hangs up at once may be dropped before MPD has
+        // read the command. Not settled: the connection is closed here anyway.
+        if (Usable())
+            Exchange(
+                [](mpd_connection* c) {
+                    return mpd_send_command(c, "kill", nullptr) && mpd_response_finish(c);
+                },
+                false);
         command_.Drop(true);
         idle_.Drop(true);
         idle_armed_ = false;
@@ -1553,23 +1536,21 @@ std::vector<std::string> MpdPlayer::PlayableSuffixes()
         if (!suffixes_.empty())
             return suffixes_;
         Service();
-        mpd_connection* c = Usable() ? command_.Get() : nullptr;
-        if (c == nullptr)
+        if (!Usable())
             return kUsualAudio;
-        ++round_trips_;
         std::set<std::string> found;
-        if (mpd_send_command(c, "decoders", nullptr)) {
-            while (mpd_pair* pair = mpd_recv_pair_named(c, "suffix")) {
-                std::string suffix = Lower(pair->value);
-                mpd_return_pair(c, pair);
-                if (PlainSuffix(suffix))
-                    found.insert(std::move(suffix));
-            }
-            if (Settle(mpd_response_finish(c)))
-                suffixes_.assign(found.begin(), found.end());
-        } else {
-            Settle(false);
-        }
+        if (Exchange([&](mpd_connection* c) {
+                if (!mpd_send_command(c, "decoders", nullptr))
+                    return false;
+                while (mpd_pair* pair = mpd_recv_pair_named(c, "suffix")) {
+                    std::string suffix = Lower(pair->value);
+                    mpd_return_pair(c, pair);
+                    if (PlainSuffix(suffix))
+                        found.insert(std::move(suffix));
+                }
+                return mpd_response_finish(c);
+            }))
+            suffixes_.assign(found.begin(), found.end());
         return suffixes_.empty() ? kUsualAudio : suffixes_;
     });
 }
@@ -1578,8 +1559,8 @@ std::string MpdPlayer::MusicFolder()
 {
     return Guarded(HomeFolder(), [&] {
         Service();
-        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
-            std::string asked = AskedMusicDirectory(c);
+        if (Usable()) {
+            std::string asked = AskedMusicDirectory();
             while (asked.size() > 1 && asked.back() == '/')
                 asked.pop_back();
             if (IsFolder(asked))

@@ -41,6 +41,7 @@
 
 #include "platform/Launcher.hxx"
 #include "player/Player.hxx"
+#include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
 #include "player/mpd/MpdLink.hxx"
 #include "player/mpd/MpdSettings.hxx"
@@ -62,10 +63,8 @@ namespace tessaril
 class MpdPlayer final : public Player
 {
 public:
-    // Winamp 2.95's number. It passes every gate the program applies to a player's version
-    // (5812 for saving the list, 8192 for its length, 1.7 for adding by name, 2.0 at startup),
-    // and VersionText shows it as "2.05": an honest-looking 2.x that no caller refuses.
-    static constexpr long kVersionNumber = 0x2095;
+    // An honest-looking 2.x that no caller refuses.
+    static constexpr long kVersionNumber = kWinamp295Version;
     // How long after MPD has handed the end of the queue to an output that holds audio the
     // player still reads as playing, for the output to play it out.
     static constexpr long kEndOfQueueMs = 2000;
@@ -176,6 +175,18 @@ private:
     // After an exchange: true when it worked. A refusal by MPD keeps the connection, and its
     // message is kept in refusal_; anything else (timeout, closed socket) drops it.
     bool Settle(bool ok);
+    // One exchange on the command connection: send is given the connection and tells whether
+    // all of it went well. It is counted in RoundTrips and, unless settle is false (the
+    // connection is closed right after anyway), settled. False without a connection.
+    template <typename F> bool Exchange(F&& send, bool settle = true)
+    {
+        mpd_connection* c = command_.Get();
+        if (c == nullptr)
+            return false;
+        ++round_trips_;
+        const bool ok = send(c);
+        return settle ? Settle(ok) : ok;
+    }
     void DropCommand(bool soon);
     bool Fetch();
     void ReadOutputs();
@@ -219,19 +230,20 @@ private:
     bool SetAside() const { return aside_id_ >= 0; }
     void ForgetAside();
     std::string DisplayName(const Status& s) const;
-    bool AddOne(mpd_connection* c, const std::string& uri);
+    bool AddOne(const std::string& uri);
     // Adds the entries of a list WritePlaylist wrote (our saved playlist) itself, each as it
     // was written: MPD's playlist loader would drop a line whose file name begins with a blank.
     // True when any entry went in.
-    bool AddSavedEntries(mpd_connection* c, const std::string& file);
-    std::string ServerMusicDirectory(mpd_connection* c);
+    bool AddSavedEntries(const std::string& file);
+    std::string ServerMusicDirectory();
     // MPD's answer alone: "" when it does not tell.
-    std::string AskedMusicDirectory(mpd_connection* c);
+    std::string AskedMusicDirectory();
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
     bool DaemonAlive();
-    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed.
-    bool FinishListing(mpd_connection* c, bool ok);
+    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed;
+    // whether it went well.
+    bool ListingWent(mpd_connection* c, bool ok);
     void NoteFileWritten(bool written, int error_number);
 
     Store& store_;
