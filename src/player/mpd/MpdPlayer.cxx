@@ -6,6 +6,7 @@
 #include "player/PlayerTitle.hxx"
 #include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdConfig.hxx"
+#include "player/mpd/MpdCorrection.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
 
 #include <mpd/client.h>
@@ -1454,54 +1455,29 @@ bool MpdPlayer::LaunchPlayer()
 
 bool MpdPlayer::SettingsNeedCorrecting()
 {
-    return Guarded(false, [&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        return text && MpdConfigNeedsCorrecting(settings, *text, path);
-    });
+    return Guarded(false, [&] { return MpdSettingsNeedCorrecting(settings_); });
 }
 
 void MpdPlayer::StopForCorrecting()
 {
     Guarded([&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        const long pid = text ? MpdProcessRunningOn(path, *text) : 0;
-        if (pid <= 0)
-            return;
-        // Both connections go with the daemon, and what it last told is no longer the truth.
-        command_.Drop(true);
-        idle_.Drop(true);
-        idle_armed_ = false;
-        daemon_.reset();
-        hung_ = false;
-        Stale();
-        ForgetAside();
-        line_titles_.clear();
-        if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
-            return;
-        // Until it has gone: a new MPD started on the file while the old one still holds its
-        // socket and database would not come up.
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_seconds);
-        while (MpdProcessRunningOn(path, *text) == pid && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        StopMpdForCorrecting(settings_, [&] {
+            // Both connections go with the daemon, and what it last told is no longer the truth.
+            command_.Drop(true);
+            idle_.Drop(true);
+            idle_armed_ = false;
+            daemon_.reset();
+            hung_ = false;
+            Stale();
+            ForgetAside();
+            line_titles_.clear();
+        });
     });
 }
 
 void MpdPlayer::CorrectSettings()
 {
-    Guarded([&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        if (!text)
-            return;
-        if (const auto corrected = CorrectedMpdConfig(settings, *text, path))
-            WriteMpdConfig(path, *corrected);
-    });
+    Guarded([&] { CorrectMpdSettings(settings_); });
 }
 
 namespace

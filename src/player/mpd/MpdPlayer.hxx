@@ -118,10 +118,8 @@ public:
     void EndPass() override;
     void ReloadSettings() override;
 
-    // The settings file is the mpd.conf in the player's folder (MpdConfigNeedsCorrecting); a
-    // file not written yet is good, since the launch writes a good one. Only an MPD the program
-    // started on that file is stopped (SIGTERM, and its end waited for within the timeout): an
-    // MPD of someone else's on the socket is left alone. The correction changes nothing else.
+    // The settings file is the mpd.conf in the player's folder (MpdCorrection.hxx): only an MPD
+    // the program started on that file is stopped, and the correction changes nothing else.
     bool SettingsNeedCorrecting() override;
     void StopForCorrecting() override;
     void CorrectSettings() override;
