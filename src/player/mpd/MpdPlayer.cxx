@@ -8,6 +8,7 @@
 #include "player/mpd/MpdConfig.hxx"
 #include "player/mpd/MpdCorrection.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
+#include "player/mpd/MpdStatus.hxx"
 
 #include <mpd/client.h>
 
@@ -72,12 +73,6 @@ std::string LineTitle(std::string_view address)
     return std::string(address.substr(at + 6));
 }
 
-std::string Tag(const mpd_song* song, mpd_tag_type type)
-{
-    const char* value = mpd_song_get_tag(song, type, 0);
-    return value ? value : "";
-}
-
 long RoundedSeconds(unsigned ms)
 {
     return static_cast<long>((ms + 500) / 1000);
@@ -116,25 +111,6 @@ template <typename F> void Guarded(F&& body)
         body();
     } catch (...) {
     }
-}
-
-int PlayStateOf(mpd_state state)
-{
-    switch (state) {
-    case MPD_STATE_PLAY:
-        return 1;
-    case MPD_STATE_PAUSE:
-        return 3;
-    case MPD_STATE_STOP:
-        return 0;
-    default:
-        return 2;
-    }
-}
-
-bool OnAir(int state)
-{
-    return state == 1 || state == 3;
 }
 
 // Deletes, in one command list already begun, every position of [0, length) that is not kept:
@@ -377,65 +353,15 @@ bool MpdPlayer::Fetch()
     Status s;
     s.read_at = Clock::now();
     const bool find_silence = outputs_hold_audio_ && !silence_refused_;
-    bool sent = false;
-    bool got_status = false;
+    MpdStatusRead how;
     const bool read = Exchange([&](mpd_connection* c) {
-        sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c);
-        if (sent && find_silence)
-            sent = mpd_send_command(c, "playlistsearch", "file", silence_folder_.c_str(), nullptr);
-        sent = sent && mpd_command_list_end(c);
-        if (!sent)
-            return false;
-        mpd_status* status = mpd_recv_status(c);
-        if (status == nullptr)
-            return false;
-        got_status = true;
-        s.answered = true;
-        s.state = PlayStateOf(mpd_status_get_state(status));
-        s.queue_length = mpd_status_get_queue_length(status);
-        s.song_pos = mpd_status_get_song_pos(status);
-        s.song_id = mpd_status_get_song_id(status);
-        s.next_id = mpd_status_get_next_song_id(status);
-        s.next_pos = mpd_status_get_next_song_pos(status);
-        s.elapsed_ms = mpd_status_get_elapsed_ms(status);
-        s.total_seconds = mpd_status_get_total_time(status);
-        s.random = mpd_status_get_random(status);
-        s.repeat = mpd_status_get_repeat(status);
-        if (const mpd_audio_format* audio = mpd_status_get_audio_format(status))
-            s.audio = {audio->sample_rate, audio->bits, audio->channels};
-        mpd_status_free(status);
-
-        bool ok = mpd_response_next(c);
-        if (ok) {
-            // Read to the end of the response, so the next one starts where it should.
-            while (mpd_song* song = mpd_recv_song(c)) {
-                if (!s.has_song) {
-                    s.has_song = true;
-                    s.uri = mpd_song_get_uri(song);
-                    s.artist = Tag(song, MPD_TAG_ARTIST);
-                    s.title = Tag(song, MPD_TAG_TITLE);
-                    s.name = Tag(song, MPD_TAG_NAME);
-                    s.duration_ms = mpd_song_get_duration_ms(song);
-                }
-                mpd_song_free(song);
-            }
-            if (find_silence && (ok = mpd_response_next(c))) {
-                // A search finds the folder's name anywhere in a path: only ours count.
-                while (mpd_song* song = mpd_recv_song(c)) {
-                    if (IsSilenceUri(mpd_song_get_uri(song)))
-                        s.silence.emplace_back(static_cast<int>(mpd_song_get_id(song)),
-                                               mpd_song_get_pos(song));
-                    mpd_song_free(song);
-                }
-            }
-            ok = ok && mpd_response_finish(c);
-        }
-        return ok;
+        return ReadStatus(c, find_silence ? std::string_view(silence_folder_) : std::string_view(),
+                          s, how);
     });
     if (!read) {
         status_ = missing_;
         // Still connected after the failure: MPD is there but refused the status request.
-        if (sent && !got_status && command_.Get() != nullptr) {
+        if (how.sent && !how.got_status && command_.Get() != nullptr) {
             status_.answered = true;
             status_.query_failed = true;
             stale_ = false;
@@ -446,21 +372,6 @@ bool MpdPlayer::Fetch()
     status_ = std::move(s);
     stale_ = false;
     return true;
-}
-
-long long MpdPlayer::MsSince(Clock::time_point then)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count();
-}
-
-long MpdPlayer::ExtrapolatedMs(const Status& s) const
-{
-    long long ms = s.elapsed_ms;
-    if (s.state == 1)
-        ms += MsSince(s.read_at);
-    if (s.duration_ms > 0 && ms > static_cast<long long>(s.duration_ms))
-        ms = s.duration_ms;
-    return static_cast<long>(std::min<long long>(ms, LONG_MAX));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1269,10 +1180,7 @@ int MpdPlayer::WritePlaylist()
                     ++index;
                     Status entry;
                     entry.song_id = id;
-                    entry.uri = uri;
-                    entry.artist = Tag(song, MPD_TAG_ARTIST);
-                    entry.title = Tag(song, MPD_TAG_TITLE);
-                    entry.name = Tag(song, MPD_TAG_NAME);
+                    TakeSong(song, entry);
                     const unsigned ms = mpd_song_get_duration_ms(song);
                     const bool line = line_titles_.count(id) > 0;
                     if (!line && !uri.empty() && uri.find("://") == std::string::npos &&

@@ -45,6 +45,7 @@
 #include "player/mpd/MpdEndOfList.hxx"
 #include "player/mpd/MpdLink.hxx"
 #include "player/mpd/MpdSettings.hxx"
+#include "player/mpd/MpdStatus.hxx"
 #include "store/Store.hxx"
 
 #include <chrono>
@@ -134,31 +135,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // What one exchange of status, current song and the silence in the queue tells.
-    struct Status {
-        bool answered = false;     // the player answered at all
-        bool query_failed = false; // it answered the status request with an error
-        int state = 0;             // as PlayState reports it
-        unsigned queue_length = 0; // MPD's queue, a song set aside and silence included
-        int song_pos = -1;
-        int song_id = -1;
-        int next_id = -1;
-        int next_pos = -1;
-        unsigned elapsed_ms = 0;
-        unsigned total_seconds = 0;
-        bool random = false;
-        bool repeat = false;
-        bool has_song = false;
-        std::string uri;
-        std::string artist;
-        std::string title;
-        std::string name;
-        unsigned duration_ms = 0;
-        AudioForm audio;                               // of the song on air, once it is decoded
-        std::vector<std::pair<int, unsigned>> silence; // queue id and position of each piece
-        int number = 0; // the number its title shows, when not its place (a song gone by)
-        Clock::time_point read_at{};
-    };
+    using Status = MpdStatus;
 
     // The state the queries report: MPD's, or while silence plays at the end of the queue,
     // the song before it at its end.
@@ -220,9 +197,6 @@ private:
     // The queue positions that are not entries of the list: silence and a song set aside on air.
     std::set<unsigned> NotListed(const Status& s) const;
     int SilenceQueued(const Status& s) const;
-    // The position carried forward from when the status was read, as far as the song's end.
-    long ExtrapolatedMs(const Status& s) const;
-    static long long MsSince(Clock::time_point then);
     void Stale() { stale_ = true; }
 
     bool SetAside() const { return aside_id_ >= 0; }
