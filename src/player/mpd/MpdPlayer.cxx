@@ -8,6 +8,7 @@
 #include "player/mpd/MpdConfig.hxx"
 #include "player/mpd/MpdCorrection.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
+#include "player/mpd/MpdSilenceTail.hxx"
 #include "player/mpd/MpdStatus.hxx"
 
 #include <mpd/client.h>
@@ -32,12 +33,6 @@ namespace
 // runs greets in a moment; one that does not is looked at again by later calls, without
 // waiting.
 constexpr unsigned kGreetingWaitMs = 100;
-// Pieces of silence kept queued behind a song with nothing after it: enough to outlast a pass
-// of the slow tick (500 ms) before more are added.
-constexpr int kSilenceAhead = 8;
-// How long before the end of a song the piece goes in behind it: longer than any output's
-// buffer, and than a pass of the slow tick.
-constexpr long kGuardMs = 3000;
 // A song that should have ended this long ago without MPD saying so is asked about.
 constexpr long kLateEndMs = 1500;
 
@@ -150,7 +145,7 @@ void MpdPlayer::ReloadSettings()
         settings_ = MpdSettings::Read(store_);
         const unsigned timeout_ms = static_cast<unsigned>(settings_.timeout_seconds) * 1000;
         const bool moved =
-            command_.Current() != MpdLink::State::Down && silence_folder_ != SilenceFolder();
+            command_.Current() != MpdLink::State::Down && tail_.Folder() != SilenceFolder();
         command_.Configure(settings_.socket, timeout_ms);
         idle_.Configure(settings_.socket, timeout_ms);
         if (command_.Current() == MpdLink::State::Down) {
@@ -160,12 +155,8 @@ void MpdPlayer::ReloadSettings()
         if (idle_.Current() != MpdLink::State::Up)
             idle_armed_ = false;
         if (moved)
-            last_song_.reset();
-        silence_folder_ = SilenceFolder();
-        // Its path goes to MPD with every piece of silence: a folder whose name would break the
-        // command goes without silence.
-        silence_refused_ = HasControlCharacter(silence_folder_);
-        silence_written_.clear();
+            tail_.ForgetSong();
+        tail_.SetFolder(SilenceFolder());
         Stale();
     });
 }
@@ -246,7 +237,7 @@ void MpdPlayer::TakeIdle()
             return;
         }
         if ((events & MPD_IDLE_OUTPUT) != 0)
-            outputs_known_ = false;
+            tail_.ForgetOutputs();
         Stale();
         ArmIdle();
     }
@@ -265,7 +256,7 @@ void MpdPlayer::Service()
             const auto& peer = command_.Peer();
             if (peer && CommandName(peer->pid).rfind("mpd", 0) == 0)
                 daemon_ = peer;
-            outputs_known_ = false;
+            tail_.ForgetOutputs();
             Stale();
         }
     }
@@ -284,16 +275,15 @@ void MpdPlayer::Service()
         if (played >= static_cast<long long>(status_.duration_ms) + kLateEndMs)
             Stale();
         // Its last seconds begin: silence goes in behind it now, while that is harmless.
-        if (UseSilence() && !IsSilence(status_) && NextIsListEntry(status_) &&
-            played >= static_cast<long long>(status_.duration_ms) - kGuardMs)
+        if (tail_.Use() && !tail_.IsSilence(status_) && NextIsListEntry(status_) &&
+            played >= static_cast<long long>(status_.duration_ms) - MpdSilenceTail::kGuardMs)
             Stale();
     }
 
     if (stale_) {
         if (Fetch())
             Reconcile();
-    } else if (tail_since_ &&
-               Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+    } else if (tail_.PlayedOut()) {
         StopHere();
     }
 }
@@ -335,8 +325,7 @@ void MpdPlayer::ReadOutputs()
     });
     // A refusal (a password we lack) is an answer too: with nothing known, nothing is done.
     if (settled || command_.Get() != nullptr) {
-        outputs_hold_audio_ = ok && holds;
-        outputs_known_ = true;
+        tail_.SetOutputsHoldAudio(ok && holds);
     }
 }
 
@@ -344,7 +333,7 @@ bool MpdPlayer::Fetch()
 {
     // Notices of our own last change are taken first, so they do not ask again after this.
     TakeIdle();
-    if (!outputs_known_)
+    if (!tail_.OutputsKnown())
         ReadOutputs();
     if (command_.Get() == nullptr || hung_) {
         status_ = missing_;
@@ -352,10 +341,10 @@ bool MpdPlayer::Fetch()
     }
     Status s;
     s.read_at = Clock::now();
-    const bool find_silence = outputs_hold_audio_ && !silence_refused_;
+    const bool find_silence = tail_.Use();
     MpdStatusRead how;
     const bool read = Exchange([&](mpd_connection* c) {
-        return ReadStatus(c, find_silence ? std::string_view(silence_folder_) : std::string_view(),
+        return ReadStatus(c, find_silence ? std::string_view(tail_.Folder()) : std::string_view(),
                           s, how);
     });
     if (!read) {
@@ -424,25 +413,9 @@ void MpdPlayer::ReconcileAside()
     Fetch();
 }
 
-bool MpdPlayer::IsSilenceId(const Status& s, int id)
-{
-    for (const auto& piece : s.silence)
-        if (piece.first == id)
-            return true;
-    return false;
-}
-
 bool MpdPlayer::NextIsListEntry(const Status& s) const
 {
-    return s.next_id >= 0 && !IsSilenceId(s, s.next_id) && s.next_id != aside_id_;
-}
-
-int MpdPlayer::SilenceQueued(const Status& s) const
-{
-    int queued = 0;
-    for (const auto& piece : s.silence)
-        queued += piece.first != s.song_id ? 1 : 0;
-    return queued;
+    return s.next_id >= 0 && !MpdSilenceTail::IsSilenceId(s, s.next_id) && s.next_id != aside_id_;
 }
 
 long MpdPlayer::ListLength(const Status& s) const
@@ -463,42 +436,14 @@ std::set<unsigned> MpdPlayer::NotListed(const Status& s) const
     return positions;
 }
 
-std::string MpdPlayer::SilenceFor(const Status& s)
-{
-    const auto name = SilenceFileName(s.audio);
-    if (!name)
-        return {};
-    const std::string path = silence_folder_ + *name;
-    if (silence_written_.count(path) != 0)
-        return path;
-    if ((::mkdir(silence_folder_.c_str(), 0700) != 0 && errno != EEXIST) ||
-        !EnsureSilenceFile(path, s.audio, kSilencePieceMs)) {
-        silence_refused_ = true;
-        return {};
-    }
-    silence_written_.insert(path);
-    return path;
-}
-
-bool MpdPlayer::SendSilence(mpd_connection* c, int pieces, const std::string& file)
-{
-    if (file.empty())
-        return pieces <= 0;
-    for (int i = 0; i < pieces; ++i)
-        if (!mpd_send_add_id(c, file.c_str()))
-            return false;
-    return true;
-}
-
 void MpdPlayer::StopHere()
 {
-    tail_since_.reset();
-    last_song_.reset();
+    tail_.Forget();
     if (command_.Get() == nullptr || hung_)
         return;
     // Stopped, neither the song set aside nor the silence has a place in the queue.
-    std::vector<int> gone = SilenceIds(status_, false);
-    if (IsSilence(status_))
+    std::vector<int> gone = MpdSilenceTail::Ids(status_, false);
+    if (tail_.IsSilence(status_))
         gone.push_back(status_.song_id);
     if (SetAside())
         gone.push_back(aside_id_);
@@ -507,7 +452,7 @@ void MpdPlayer::StopHere()
                mpd_command_list_end(c) && mpd_response_finish(c);
     });
     ForgetAside();
-    guard_id_ = -1;
+    tail_.SetGuard(-1);
     Stale();
 }
 
@@ -530,24 +475,10 @@ bool MpdPlayer::SendDeleteIds(mpd_connection* c, const std::vector<int>& ids)
     return true;
 }
 
-std::vector<int> MpdPlayer::SilenceIds(const Status& s, bool keep_next) const
-{
-    std::vector<int> ids;
-    // Last first: the player thread is told of a new next song at most once.
-    auto pieces = s.silence;
-    std::sort(pieces.begin(), pieces.end(),
-              [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& piece : pieces)
-        if (piece.first != s.song_id && !(keep_next && piece.first == s.next_id))
-            ids.push_back(piece.first);
-    return ids;
-}
-
 void MpdPlayer::KeepSilence()
 {
-    if (!UseSilence()) {
-        tail_since_.reset();
-        last_song_.reset();
+    if (!tail_.Use()) {
+        tail_.Forget();
         return;
     }
     const Status& s = status_;
@@ -555,31 +486,28 @@ void MpdPlayer::KeepSilence()
         return;
     if (!OnAir(s.state)) {
         // Left from a stop that was not ours (or a session that ended): nothing to follow.
-        tail_since_.reset();
-        last_song_.reset();
-        if (!s.silence.empty() && DeleteIds(SilenceIds(s, false)))
+        tail_.Forget();
+        if (!s.silence.empty() && DeleteIds(MpdSilenceTail::Ids(s, false)))
             Fetch();
         return;
     }
     // Repeat goes round a list that has entries: the end of the queue is never reached.
     const bool goes_round = s.repeat && ListLength(s) > 0;
-    if (IsSilence(s)) {
+    if (tail_.IsSilence(s)) {
         if (NextIsListEntry(s) || goes_round)
             return; // a moment of silence, then what comes next
-        if (!last_song_) {
+        if (!tail_.LastSong()) {
             StopHere(); // nothing of ours was on air before it
             return;
         }
-        if (!tail_since_)
-            tail_since_ = s.read_at - std::chrono::milliseconds(s.elapsed_ms);
-        if (Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+        if (tail_.PlayedOut(s)) {
             StopHere();
             return;
         }
-        AppendSilence(kSilenceAhead - SilenceQueued(s));
+        AppendSilence(MpdSilenceTail::Missing(s));
         return;
     }
-    tail_since_.reset();
+    tail_.ResetTail();
     // Silence that played before this song has gone by, and stands in the way of its number.
     std::vector<int> behind;
     for (const auto& piece : s.silence)
@@ -589,13 +517,13 @@ void MpdPlayer::KeepSilence()
         if (!DeleteIds(behind) || !Fetch())
             return;
     }
-    last_song_ = s;
-    last_song_->number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
+    tail_.Remember(s, SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1);
     if (NextIsListEntry(s)) {
         // In front of what follows, before the song's last seconds begin.
-        if (s.duration_ms == 0 || ExtrapolatedMs(s) < static_cast<long>(s.duration_ms) - kGuardMs)
+        if (s.duration_ms == 0 ||
+            ExtrapolatedMs(s) < static_cast<long>(s.duration_ms) - MpdSilenceTail::kGuardMs)
             return;
-        const std::string file = SilenceFor(s);
+        const std::string file = tail_.FileFor(s);
         if (file.empty())
             return; // a form with no file of silence, or one not known yet
         int id = -1;
@@ -604,10 +532,10 @@ void MpdPlayer::KeepSilence()
                 return id >= 0;
             })) {
             if (command_.Get() != nullptr)
-                silence_refused_ = true; // this MPD cannot play the file: it goes without
+                tail_.Refuse(); // this MPD cannot play the file: it goes without
             return;
         }
-        guard_id_ = id;
+        tail_.SetGuard(id);
         // In random order the queue's place says nothing: the highest priority goes first.
         if (s.random)
             Exchange([&](mpd_connection* c) {
@@ -617,22 +545,23 @@ void MpdPlayer::KeepSilence()
         Fetch();
         return;
     }
-    if (!goes_round && !(s.next_id >= 0 && s.next_id == guard_id_))
-        AppendSilence(kSilenceAhead - SilenceQueued(s));
+    if (!goes_round && !(s.next_id >= 0 && s.next_id == tail_.Guard()))
+        AppendSilence(MpdSilenceTail::Missing(s));
 }
 
 void MpdPlayer::AppendSilence(int pieces)
 {
     if (command_.Get() == nullptr || pieces <= 0)
         return;
-    const std::string file = SilenceFor(status_);
+    const std::string file = tail_.FileFor(status_);
     if (file.empty())
         return;
     Exchange([&](mpd_connection* c) {
-        const bool ok = mpd_command_list_begin(c, false) && SendSilence(c, pieces, file) &&
-                        mpd_command_list_end(c) && mpd_response_finish(c);
+        const bool ok = mpd_command_list_begin(c, false) &&
+                        MpdSilenceTail::SendPieces(c, pieces, file) && mpd_command_list_end(c) &&
+                        mpd_response_finish(c);
         if (!ok && mpd_connection_get_error(c) == MPD_ERROR_SERVER)
-            silence_refused_ = true; // this MPD cannot play the file: it goes without
+            tail_.Refuse(); // this MPD cannot play the file: it goes without
         return ok;
     });
     Stale();
@@ -643,20 +572,10 @@ const MpdPlayer::Status& MpdPlayer::Shown()
 {
     if (!Usable())
         return missing_;
-    if (!IsSilence(status_))
+    if (!tail_.IsSilence(status_))
         return status_;
     // Silence at the end of the queue: the song before it still comes out of the output.
-    tail_shown_ = last_song_ ? *last_song_ : Status{};
-    tail_shown_.answered = true;
-    tail_shown_.state = last_song_ ? status_.state : 0;
-    tail_shown_.elapsed_ms = last_song_ && last_song_->duration_ms > 0 ? last_song_->duration_ms
-                                                                       : tail_shown_.elapsed_ms;
-    tail_shown_.read_at = status_.read_at;
-    tail_shown_.queue_length = status_.queue_length;
-    tail_shown_.silence = status_.silence;
-    tail_shown_.random = status_.random;
-    tail_shown_.repeat = status_.repeat;
-    return tail_shown_;
+    return tail_.Shown(status_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -993,8 +912,8 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         refusal_.clear();
         // The entry goes in behind whatever follows the song on air now, so the player thread
         // is not told of a new next song. Silence further on goes, so it plays next.
-        const std::vector<int> silence = SilenceIds(status_, true);
-        const bool behind_silence = IsSilenceId(status_, status_.next_id);
+        const std::vector<int> silence = MpdSilenceTail::Ids(status_, true);
+        const bool behind_silence = MpdSilenceTail::IsSilenceId(status_, status_.next_id);
         std::string text(path_or_stream);
         bool added = false;
         if (line) {
@@ -1015,7 +934,7 @@ void MpdPlayer::AddFile(std::string_view path_or_stream)
         if (added) {
             DeleteIds(silence);
             if (behind_silence)
-                guard_id_ = status_.next_id;
+                tail_.SetGuard(status_.next_id);
         } else if (command_.Get() != nullptr) {
             // Still connected: MPD answered, and said no.
             std::string why = refusal_.empty() ? std::string("refused") : refusal_;
@@ -1035,15 +954,14 @@ void MpdPlayer::ClearPlaylist()
         if (!Usable() || status_.query_failed)
             return;
         const Status s = status_;
-        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
+        const bool silence_on_air = tail_.IsSilence(s) && OnAir(s.state);
         const bool song_on_air = !silence_on_air && OnAir(s.state) && s.has_song && s.song_pos >= 0;
-        guard_id_ = -1;
+        tail_.SetGuard(-1);
         if (!silence_on_air && !song_on_air) {
             Exchange([](mpd_connection* c) { return mpd_run_clear(c); });
             ForgetAside();
             line_titles_.clear();
-            last_song_.reset();
-            tail_since_.reset();
+            tail_.Forget();
             Stale();
             return;
         }
@@ -1053,17 +971,17 @@ void MpdPlayer::ClearPlaylist()
         std::set<unsigned> kept;
         if (song_on_air)
             kept.insert(static_cast<unsigned>(s.song_pos));
-        if (UseSilence())
+        if (tail_.Use())
             for (const auto& piece : s.silence)
                 kept.insert(piece.second);
-        const std::string file = UseSilence() && song_on_air ? SilenceFor(s) : std::string();
-        const int add_silence = file.empty() ? 0 : kSilenceAhead - SilenceQueued(s);
+        const std::string file = tail_.Use() && song_on_air ? tail_.FileFor(s) : std::string();
+        const int add_silence = file.empty() ? 0 : MpdSilenceTail::Missing(s);
         if (kept.size() < s.queue_length || add_silence > 0) {
             Stale();
             if (!Exchange([&](mpd_connection* c) {
                     return mpd_command_list_begin(c, false) &&
                            SendDeleteAllBut(c, s.queue_length, kept) &&
-                           SendSilence(c, std::max(0, add_silence), file) &&
+                           MpdSilenceTail::SendPieces(c, std::max(0, add_silence), file) &&
                            mpd_command_list_end(c) && mpd_response_finish(c);
                 }))
                 return;
@@ -1102,11 +1020,11 @@ void MpdPlayer::StartPlay()
         // would play.
         std::optional<unsigned> position;
         std::optional<unsigned> id;
-        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
+        const bool silence_on_air = tail_.IsSilence(s) && OnAir(s.state);
         if (silence_on_air) {
             // The end of the queue: the song before the silence is the one on air.
-            if (last_song_ && !SetAside() && last_song_->song_id >= 0)
-                id = static_cast<unsigned>(last_song_->song_id);
+            if (tail_.LastSong() && !SetAside() && tail_.LastSong()->song_id >= 0)
+                id = static_cast<unsigned>(tail_.LastSong()->song_id);
             else if (first >= 0)
                 position = static_cast<unsigned>(first);
             else
@@ -1117,7 +1035,7 @@ void MpdPlayer::StartPlay()
             position = static_cast<unsigned>(first);
         } else if (OnAir(s.state) && s.song_pos >= 0) {
             position = static_cast<unsigned>(s.song_pos);
-        } else if (first >= 0 && (s.song_pos < 0 || IsSilence(s))) {
+        } else if (first >= 0 && (s.song_pos < 0 || tail_.IsSilence(s))) {
             position = static_cast<unsigned>(first);
         }
         Stale();
@@ -1139,8 +1057,8 @@ void MpdPlayer::StartPlay()
         });
         if (played && !gone.empty())
             ForgetAside();
-        guard_id_ = -1;
-        tail_since_.reset();
+        tail_.SetGuard(-1);
+        tail_.ResetTail();
     });
 }
 
@@ -1174,7 +1092,7 @@ int MpdPlayer::WritePlaylist()
             while (mpd_song* song = mpd_recv_song(c)) {
                 const int id = static_cast<int>(mpd_song_get_id(song));
                 std::string uri = mpd_song_get_uri(song);
-                if (id != aside_id_ && !IsSilenceUri(uri)) {
+                if (id != aside_id_ && !tail_.IsSilenceUri(uri)) {
                     if (id == s.song_id)
                         position = index;
                     ++index;
@@ -1255,9 +1173,9 @@ long MpdPlayer::NextEntry()
         if (s.next_pos < 0)
             return -1L; // the end of the queue
         const auto next = static_cast<unsigned>(s.next_pos);
-        if (!IsSilenceId(s, s.next_id))
+        if (!MpdSilenceTail::IsSilenceId(s, s.next_id))
             return entry_at(next);
-        if (IsSilence(s))
+        if (tail_.IsSilence(s))
             return -1L; // the end of the list is playing out
         // A piece of silence in front of what follows: that is the next entry, or at the end
         // of the queue the first, with repeat on.
@@ -1288,7 +1206,7 @@ void MpdPlayer::SetNextEntry(long index)
         // The song moves with the piece of silence that follows it, if one does.
         const auto start = static_cast<unsigned>(s.song_pos);
         unsigned end = start + 1;
-        if (IsSilenceId(s, s.next_id) && s.next_pos == static_cast<int>(end))
+        if (MpdSilenceTail::IsSilenceId(s, s.next_id) && s.next_pos == static_cast<int>(end))
             ++end;
         if (*target == end)
             return; // it follows already
@@ -1317,8 +1235,7 @@ void MpdPlayer::ClosePlayer()
         Stale();
         ForgetAside();
         line_titles_.clear();
-        last_song_.reset();
-        tail_since_.reset();
+        tail_.Forget();
     });
 }
 

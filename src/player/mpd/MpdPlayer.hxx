@@ -45,6 +45,7 @@
 #include "player/mpd/MpdEndOfList.hxx"
 #include "player/mpd/MpdLink.hxx"
 #include "player/mpd/MpdSettings.hxx"
+#include "player/mpd/MpdSilenceTail.hxx"
 #include "player/mpd/MpdStatus.hxx"
 #include "store/Store.hxx"
 
@@ -68,7 +69,7 @@ public:
     static constexpr long kVersionNumber = kWinamp295Version;
     // How long after MPD has handed the end of the queue to an output that holds audio the
     // player still reads as playing, for the output to play it out.
-    static constexpr long kEndOfQueueMs = 2000;
+    static constexpr long kEndOfQueueMs = MpdSilenceTail::kEndOfQueueMs;
 
     MpdPlayer(Store& store, Launcher& launcher);
     ~MpdPlayer() override;
@@ -172,31 +173,15 @@ private:
     void KeepSilence();
     // The player stops and the queue loses its silence (and a song set aside).
     void StopHere();
-    // Queues that many pieces of silence in the form of the audio on air (in a command list
-    // begun); nothing when that form has no file.
-    bool SendSilence(mpd_connection* c, int pieces, const std::string& file);
-    // The same in an exchange of its own, and the state read again.
+    // Queues that many pieces of silence in the form of the audio on air, in an exchange of
+    // its own, and the state is read again.
     void AppendSilence(int pieces);
-    // The silence queued behind what is on air, last first; keep_next leaves out the piece
-    // that comes next.
-    std::vector<int> SilenceIds(const Status& s, bool keep_next) const;
     bool DeleteIds(const std::vector<int>& ids);
     static bool SendDeleteIds(mpd_connection* c, const std::vector<int>& ids);
-    bool UseSilence() const { return outputs_hold_audio_ && !silence_refused_; }
-    // The file of silence for the audio on air, written when missing; "" when there is none.
-    std::string SilenceFor(const Status& s);
-    bool IsSilenceUri(const std::string& uri) const
-    {
-        return !silence_folder_.empty() &&
-               uri.compare(0, silence_folder_.size(), silence_folder_) == 0;
-    }
-    bool IsSilence(const Status& s) const { return s.has_song && IsSilenceUri(s.uri); }
-    static bool IsSilenceId(const Status& s, int id);
     bool NextIsListEntry(const Status& s) const;
     long ListLength(const Status& s) const;
     // The queue positions that are not entries of the list: silence and a song set aside on air.
     std::set<unsigned> NotListed(const Status& s) const;
-    int SilenceQueued(const Status& s) const;
     void Stale() { stale_ = true; }
 
     bool SetAside() const { return aside_id_ >= 0; }
@@ -232,18 +217,8 @@ private:
     Status status_;
     Status missing_;
 
-    // Whether MPD's outputs hold audio, and so the end of the queue needs silence behind it.
-    bool outputs_hold_audio_ = false;
-    bool outputs_known_ = false;
-    bool silence_refused_ = false;
-    std::string silence_folder_;
-    std::set<std::string> silence_written_; // files of silence known to be there
-    // The song on air when silence began to play, and when that was; shown until the stop.
-    std::optional<Status> last_song_;
-    std::optional<Clock::time_point> tail_since_;
-    // The piece put behind the song on air in front of what follows it.
-    int guard_id_ = -1;
-    Status tail_shown_;
+    // The silence behind the end of the queue, where MPD's outputs hold audio.
+    MpdSilenceTail tail_;
 
     // The song kept on air by ClearPlaylist: its queue id, its file (to recognise it after a
     // reconnect) and the number it had in the list, which its title keeps showing, as
