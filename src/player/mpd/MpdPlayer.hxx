@@ -37,6 +37,10 @@
 //
 // A scheduler pass brackets its queries with BeginPass/EndPass: they are answered from the kept
 // state, read anew only when something changed. User-interface thread only.
+//
+// Its parts: MpdLink (one connection), MpdStatus (reading MPD's state), MpdSilenceTail (the
+// silence behind the end of the queue), MpdCommands.cxx (the commands), MpdCorrection (setting
+// mpd.conf right); this class keeps them together and answers the queries.
 #pragma once
 
 #include "platform/Launcher.hxx"
