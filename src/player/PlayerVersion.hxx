@@ -15,4 +15,13 @@ namespace tessaril
 // reads as its two's-complement digits rather than with a sign.
 std::string VersionText(long number);
 
+// The first version numbers that know the request to write the playlist, and the one for its
+// length (and for reading and setting the list position): below them the player does not know
+// the request at all.
+inline constexpr long kWritePlaylistVersion = 5812;  // 0x16B4
+inline constexpr long kPlaylistLengthVersion = 8192; // 0x2000
+// Winamp 2.95's number. It passes every gate the program applies to a player's version (the
+// two above, 1.7 for adding by name, 2.0 at startup), and VersionText shows it as "2.05".
+inline constexpr long kWinamp295Version = 0x2095;
+
 } // namespace tessaril

@@ -37,10 +37,6 @@ constexpr std::uintptr_t kCopyDataAddFile = 100;
 // Players from 1.7 on take a whole file name in one copy-data record; older ones only one
 // character per message.
 constexpr double kCopyDataVersion = 1.7;
-// The first numbers that know the request to write the playlist and the one for its length
-// (and for reading and setting the list position).
-constexpr long kWritePlaylistNumber = 5812;  // 0x16B4
-constexpr long kPlaylistLengthNumber = 8192; // 0x2000
 
 } // namespace
 
@@ -166,7 +162,7 @@ int WinampPlayer::WritePlaylist()
     if (!window)
         return 0;
     const auto number = VersionOf(*window);
-    if (!number || *number < kWritePlaylistNumber)
+    if (!number || *number < kWritePlaylistVersion)
         return 0;
     const auto reply = messages_.Send(*window, kWmUser, 0, kWritePlaylist);
     if (!reply)
@@ -181,7 +177,7 @@ std::optional<WindowHandle> WinampPlayer::ListWindow()
     if (!window)
         return std::nullopt;
     const auto number = VersionOf(*window);
-    if (!number || *number < kPlaylistLengthNumber)
+    if (!number || *number < kPlaylistLengthVersion)
         return std::nullopt;
     return window;
 }

@@ -1,6 +1,7 @@
 #include "sim/SimulatedPlayer.hxx"
 
 #include "platform/EventLoop.hxx"
+#include "player/PlayerTitle.hxx"
 #include "player/PlayerVersion.hxx"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace tessaril
 
 namespace
 {
-
-// Below these version numbers the player does not know the request at all.
-constexpr long kWritePlaylistVersion = 5812;
-constexpr long kPlaylistLengthVersion = 8192;
 
 char AsciiLower(char c)
 {
@@ -332,7 +329,8 @@ std::optional<std::string> SimulatedPlayer::PlayerWindowTitle()
     // A song set aside by a clear keeps the number it had in the list, as Winamp's title does
     // until the next song.
     const std::size_t number = set_aside_ ? aside_number_ : cursor_ + 1;
-    std::string title = std::to_string(number) + ". " + DisplayName(*path) + " - Winamp";
+    std::string title =
+        EntryTitle(static_cast<long>(number), DisplayName(*path), kWinampNames.name);
     if (state_ == Playback::Paused)
         title += " [Paused]";
     else if (state_ == Playback::Stopped)
@@ -831,13 +829,8 @@ std::string SimulatedPlayer::DisplayName(const std::string& path) const
     }
     const FileInfo* info = Declared(path);
     if (info && !info->title.empty())
-        return info->artist.empty() ? info->title : info->artist + " - " + info->title;
-    const std::size_t sep = LastSeparator(path);
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
+        return TaggedName(info->artist, info->title);
+    return BareFileName(path, "/\\");
 }
 
 std::optional<std::string> SimulatedPlayer::CurrentPath() const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "player/Player.hxx"
+#include "player/PlayerVersion.hxx"
 
 #include <cstdint>
 #include <deque>
@@ -37,7 +38,7 @@ public:
     using TimeSource = std::function<long long()>;
     using CommandObserver = std::function<void(const std::string&)>;
 
-    static constexpr long kDefaultVersion = 0x2095;
+    static constexpr long kDefaultVersion = kWinamp295Version;
     static constexpr long long kDefaultLengthMs = 180'000;
     static constexpr long long kDefaultLaunchDelayMs = 1000;
 

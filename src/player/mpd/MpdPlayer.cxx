@@ -3,21 +3,22 @@
 #include "base/Text.hxx"
 #include "base/TextFile.hxx"
 #include "platform/posix/XdgFolders.hxx"
+#include "player/PlayerTitle.hxx"
 #include "player/PlayerVersion.hxx"
+#include "player/mpd/MpdCall.hxx"
 #include "player/mpd/MpdConfig.hxx"
+#include "player/mpd/MpdCorrection.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
+#include "player/mpd/MpdSilenceTail.hxx"
+#include "player/mpd/MpdStatus.hxx"
 
 #include <mpd/client.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <iterator>
 #include <csignal>
-#include <cstring>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 
 namespace tessaril
 {
@@ -29,67 +30,11 @@ namespace
 // runs greets in a moment; one that does not is looked at again by later calls, without
 // waiting.
 constexpr unsigned kGreetingWaitMs = 100;
-// Pieces of silence kept queued behind a song with nothing after it: enough to outlast a pass
-// of the slow tick (500 ms) before more are added.
-constexpr int kSilenceAhead = 8;
-// How long before the end of a song the piece goes in behind it: longer than any output's
-// buffer, and than a pass of the slow tick.
-constexpr long kGuardMs = 3000;
 // A song that should have ended this long ago without MPD saying so is asked about.
 constexpr long kLateEndMs = 1500;
 
 constexpr unsigned kIdleEvents =
     MPD_IDLE_PLAYER | MPD_IDLE_QUEUE | MPD_IDLE_OPTIONS | MPD_IDLE_OUTPUT;
-
-bool IsPlaylistFile(std::string_view path)
-{
-    // A local file only: a playlist on a web server is a stream MPD opens when it plays it.
-    if (path.find("://") != std::string_view::npos)
-        return false;
-    std::string lower = Lower(path);
-    for (std::string_view ext : {".m3u", ".m3u8", ".pls"}) {
-        if (lower.size() > ext.size() &&
-            lower.compare(lower.size() - ext.size(), ext.size(), ext.data(), ext.size()) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-// "line://title=Studio Two" shows "Studio Two"; a bare "line://" shows the address itself.
-std::string LineTitle(std::string_view address)
-{
-    std::string lower = Lower(address);
-    auto at = lower.find("title=");
-    if (at == std::string::npos)
-        return std::string(address);
-    return std::string(address.substr(at + 6));
-}
-
-std::string FileNameWithoutExtension(const std::string& uri)
-{
-    auto slash = uri.find_last_of('/');
-    std::string name = slash == std::string::npos ? uri : uri.substr(slash + 1);
-    auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
-std::string Tag(const mpd_song* song, mpd_tag_type type)
-{
-    const char* value = mpd_song_get_tag(song, type, 0);
-    return value ? value : "";
-}
-
-long RoundedSeconds(unsigned ms)
-{
-    return static_cast<long>((ms + 500) / 1000);
-}
 
 // Writing to a socket MPD has just closed must fail the call, not end the program.
 void IgnoreBrokenPipes()
@@ -105,68 +50,9 @@ void IgnoreBrokenPipes()
     }
 }
 
-// Runs body and turns anything it throws into the fallback: no exception leaves an operation.
-// Each exchange of the operation with MPD has its deadline for the whole reply.
-template <typename T, typename F> T Guarded(T fallback, F&& body)
-{
-    const MpdLink::Call call;
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
-}
-
-template <typename F> void Guarded(F&& body)
-{
-    const MpdLink::Call call;
-    try {
-        body();
-    } catch (...) {
-    }
-}
-
-int PlayStateOf(mpd_state state)
-{
-    switch (state) {
-    case MPD_STATE_PLAY:
-        return 1;
-    case MPD_STATE_PAUSE:
-        return 3;
-    case MPD_STATE_STOP:
-        return 0;
-    default:
-        return 2;
-    }
-}
-
-bool OnAir(int state)
-{
-    return state == 1 || state == 3;
-}
-
-// Deletes, in one command list already begun, every position of [0, length) that is not kept:
-// the ranges between the kept ones, from the last backwards so the positions stay true.
-bool SendDeleteAllBut(mpd_connection* c, unsigned length, const std::set<unsigned>& kept)
-{
-    std::vector<std::pair<unsigned, unsigned>> ranges;
-    unsigned start = 0;
-    for (unsigned pos : kept) {
-        if (pos >= length)
-            break;
-        if (pos > start)
-            ranges.emplace_back(start, pos);
-        start = pos + 1;
-    }
-    if (start < length)
-        ranges.emplace_back(start, UINT_MAX);
-    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
-        if (!mpd_send_delete_range(c, it->first, it->second))
-            return false;
-    return true;
-}
-
 } // namespace
+
+using namespace mpd_call;
 
 MpdPlayer::MpdPlayer(Store& store, Launcher& launcher) : store_(store), launcher_(launcher)
 {
@@ -182,7 +68,7 @@ void MpdPlayer::ReloadSettings()
         settings_ = MpdSettings::Read(store_);
         const unsigned timeout_ms = static_cast<unsigned>(settings_.timeout_seconds) * 1000;
         const bool moved =
-            command_.Current() != MpdLink::State::Down && silence_folder_ != SilenceFolder();
+            command_.Current() != MpdLink::State::Down && tail_.Folder() != SilenceFolder();
         command_.Configure(settings_.socket, timeout_ms);
         idle_.Configure(settings_.socket, timeout_ms);
         if (command_.Current() == MpdLink::State::Down) {
@@ -192,12 +78,8 @@ void MpdPlayer::ReloadSettings()
         if (idle_.Current() != MpdLink::State::Up)
             idle_armed_ = false;
         if (moved)
-            last_song_.reset();
-        silence_folder_ = SilenceFolder();
-        // Its path goes to MPD with every piece of silence: a folder whose name would break the
-        // command goes without silence.
-        silence_refused_ = HasControlCharacter(silence_folder_);
-        silence_written_.clear();
+            tail_.ForgetSong();
+        tail_.SetFolder(SilenceFolder());
         Stale();
     });
 }
@@ -278,7 +160,7 @@ void MpdPlayer::TakeIdle()
             return;
         }
         if ((events & MPD_IDLE_OUTPUT) != 0)
-            outputs_known_ = false;
+            tail_.ForgetOutputs();
         Stale();
         ArmIdle();
     }
@@ -297,7 +179,7 @@ void MpdPlayer::Service()
             const auto& peer = command_.Peer();
             if (peer && CommandName(peer->pid).rfind("mpd", 0) == 0)
                 daemon_ = peer;
-            outputs_known_ = false;
+            tail_.ForgetOutputs();
             Stale();
         }
     }
@@ -316,16 +198,15 @@ void MpdPlayer::Service()
         if (played >= static_cast<long long>(status_.duration_ms) + kLateEndMs)
             Stale();
         // Its last seconds begin: silence goes in behind it now, while that is harmless.
-        if (UseSilence() && !IsSilence(status_) && NextIsListEntry(status_) &&
-            played >= static_cast<long long>(status_.duration_ms) - kGuardMs)
+        if (tail_.Use() && !tail_.IsSilence(status_) && NextIsListEntry(status_) &&
+            played >= static_cast<long long>(status_.duration_ms) - MpdSilenceTail::kGuardMs)
             Stale();
     }
 
     if (stale_) {
         if (Fetch())
             Reconcile();
-    } else if (tail_since_ &&
-               Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+    } else if (tail_.PlayedOut()) {
         StopHere();
     }
 }
@@ -352,23 +233,22 @@ bool MpdPlayer::Settle(bool ok)
 
 void MpdPlayer::ReadOutputs()
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr)
-        return;
-    ++round_trips_;
     bool holds = false;
-    bool ok = mpd_send_outputs(c);
-    while (mpd_output* output = ok ? mpd_recv_output(c) : nullptr) {
-        const char* plugin = mpd_output_get_plugin(output);
-        if (mpd_output_get_enabled(output) && (plugin == nullptr || OutputHoldsAudio(plugin)))
-            holds = true;
-        mpd_output_free(output);
-    }
-    ok = ok && mpd_response_finish(c);
+    bool ok = false;
+    const bool settled = Exchange([&](mpd_connection* c) {
+        ok = mpd_send_outputs(c);
+        while (mpd_output* output = ok ? mpd_recv_output(c) : nullptr) {
+            const char* plugin = mpd_output_get_plugin(output);
+            if (mpd_output_get_enabled(output) && (plugin == nullptr || OutputHoldsAudio(plugin)))
+                holds = true;
+            mpd_output_free(output);
+        }
+        ok = ok && mpd_response_finish(c);
+        return ok;
+    });
     // A refusal (a password we lack) is an answer too: with nothing known, nothing is done.
-    if (Settle(ok) || command_.Get() != nullptr) {
-        outputs_hold_audio_ = ok && holds;
-        outputs_known_ = true;
+    if (settled || command_.Get() != nullptr) {
+        tail_.SetOutputsHoldAudio(ok && holds);
     }
 }
 
@@ -376,32 +256,24 @@ bool MpdPlayer::Fetch()
 {
     // Notices of our own last change are taken first, so they do not ask again after this.
     TakeIdle();
-    if (!outputs_known_)
+    if (!tail_.OutputsKnown())
         ReadOutputs();
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || hung_) {
+    if (command_.Get() == nullptr || hung_) {
         status_ = missing_;
         return false;
     }
     Status s;
     s.read_at = Clock::now();
-    ++round_trips_;
-    const bool find_silence = outputs_hold_audio_ && !silence_refused_;
-    bool sent = mpd_command_list_begin(c, true) && mpd_send_status(c) && mpd_send_current_song(c);
-    if (sent && find_silence)
-        sent = mpd_send_command(c, "playlistsearch", "file", silence_folder_.c_str(), nullptr);
-    sent = sent && mpd_command_list_end(c);
-    if (!sent) {
-        Settle(false);
+    const bool find_silence = tail_.Use();
+    MpdStatusRead how;
+    const bool read = Exchange([&](mpd_connection* c) {
+        return ReadStatus(c, find_silence ? std::string_view(tail_.Folder()) : std::string_view(),
+                          s, how);
+    });
+    if (!read) {
         status_ = missing_;
-        return false;
-    }
-    mpd_status* status = mpd_recv_status(c);
-    if (status == nullptr) {
         // Still connected after the failure: MPD is there but refused the status request.
-        Settle(false);
-        status_ = missing_;
-        if (command_.Get() != nullptr) {
+        if (how.sent && !how.got_status && command_.Get() != nullptr) {
             status_.answered = true;
             status_.query_failed = true;
             stale_ = false;
@@ -409,68 +281,9 @@ bool MpdPlayer::Fetch()
         }
         return false;
     }
-    s.answered = true;
-    s.state = PlayStateOf(mpd_status_get_state(status));
-    s.queue_length = mpd_status_get_queue_length(status);
-    s.song_pos = mpd_status_get_song_pos(status);
-    s.song_id = mpd_status_get_song_id(status);
-    s.next_id = mpd_status_get_next_song_id(status);
-    s.next_pos = mpd_status_get_next_song_pos(status);
-    s.elapsed_ms = mpd_status_get_elapsed_ms(status);
-    s.total_seconds = mpd_status_get_total_time(status);
-    s.random = mpd_status_get_random(status);
-    s.repeat = mpd_status_get_repeat(status);
-    if (const mpd_audio_format* audio = mpd_status_get_audio_format(status))
-        s.audio = {audio->sample_rate, audio->bits, audio->channels};
-    mpd_status_free(status);
-
-    bool ok = mpd_response_next(c);
-    if (ok) {
-        // Read to the end of the response, so the next one starts where it should.
-        while (mpd_song* song = mpd_recv_song(c)) {
-            if (!s.has_song) {
-                s.has_song = true;
-                s.uri = mpd_song_get_uri(song);
-                s.artist = Tag(song, MPD_TAG_ARTIST);
-                s.title = Tag(song, MPD_TAG_TITLE);
-                s.name = Tag(song, MPD_TAG_NAME);
-                s.duration_ms = mpd_song_get_duration_ms(song);
-            }
-            mpd_song_free(song);
-        }
-        if (find_silence && (ok = mpd_response_next(c))) {
-            // A search finds the folder's name anywhere in a path: only ours count.
-            while (mpd_song* song = mpd_recv_song(c)) {
-                if (IsSilenceUri(mpd_song_get_uri(song)))
-                    s.silence.emplace_back(static_cast<int>(mpd_song_get_id(song)),
-                                           mpd_song_get_pos(song));
-                mpd_song_free(song);
-            }
-        }
-        ok = ok && mpd_response_finish(c);
-    }
-    if (!Settle(ok)) {
-        status_ = missing_;
-        return false;
-    }
     status_ = std::move(s);
     stale_ = false;
     return true;
-}
-
-long long MpdPlayer::MsSince(Clock::time_point then)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count();
-}
-
-long MpdPlayer::ExtrapolatedMs(const Status& s) const
-{
-    long long ms = s.elapsed_ms;
-    if (s.state == 1)
-        ms += MsSince(s.read_at);
-    if (s.duration_ms > 0 && ms > static_cast<long long>(s.duration_ms))
-        ms = s.duration_ms;
-    return static_cast<long>(std::min<long long>(ms, LONG_MAX));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,40 +322,23 @@ void MpdPlayer::ReconcileAside()
     // reads as Winamp's would and a repeat never brings it back. Only if it is still ours: a
     // player started afresh numbers its own entries from the start.
     const unsigned id = static_cast<unsigned>(aside_id_);
-    if (mpd_connection* c = command_.Get()) {
-        ++round_trips_;
+    bool ours = false;
+    const bool asked = Exchange([&](mpd_connection* c) {
         mpd_song* song = mpd_run_get_queue_song_id(c, id);
-        const bool ours = song && aside_uri_ == mpd_song_get_uri(song);
+        ours = song && aside_uri_ == mpd_song_get_uri(song);
         if (song)
             mpd_song_free(song);
-        if (Settle(song != nullptr) && ours) {
-            ++round_trips_;
-            Settle(mpd_run_delete_id(c, id));
-        }
-    }
+        return song != nullptr;
+    });
+    if (asked && ours)
+        Exchange([&](mpd_connection* c) { return mpd_run_delete_id(c, id); });
     ForgetAside();
     Fetch();
 }
 
-bool MpdPlayer::IsSilenceId(const Status& s, int id)
-{
-    for (const auto& piece : s.silence)
-        if (piece.first == id)
-            return true;
-    return false;
-}
-
 bool MpdPlayer::NextIsListEntry(const Status& s) const
 {
-    return s.next_id >= 0 && !IsSilenceId(s, s.next_id) && s.next_id != aside_id_;
-}
-
-int MpdPlayer::SilenceQueued(const Status& s) const
-{
-    int queued = 0;
-    for (const auto& piece : s.silence)
-        queued += piece.first != s.song_id ? 1 : 0;
-    return queued;
+    return s.next_id >= 0 && !MpdSilenceTail::IsSilenceId(s, s.next_id) && s.next_id != aside_id_;
 }
 
 long MpdPlayer::ListLength(const Status& s) const
@@ -563,65 +359,35 @@ std::set<unsigned> MpdPlayer::NotListed(const Status& s) const
     return positions;
 }
 
-std::string MpdPlayer::SilenceFor(const Status& s)
-{
-    const auto name = SilenceFileName(s.audio);
-    if (!name)
-        return {};
-    const std::string path = silence_folder_ + *name;
-    if (silence_written_.count(path) != 0)
-        return path;
-    if ((::mkdir(silence_folder_.c_str(), 0700) != 0 && errno != EEXIST) ||
-        !EnsureSilenceFile(path, s.audio, kSilencePieceMs)) {
-        silence_refused_ = true;
-        return {};
-    }
-    silence_written_.insert(path);
-    return path;
-}
-
-bool MpdPlayer::SendSilence(mpd_connection* c, int pieces, const std::string& file)
-{
-    if (file.empty())
-        return pieces <= 0;
-    for (int i = 0; i < pieces; ++i)
-        if (!mpd_send_add_id(c, file.c_str()))
-            return false;
-    return true;
-}
-
 void MpdPlayer::StopHere()
 {
-    tail_since_.reset();
-    last_song_.reset();
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || hung_)
+    tail_.Forget();
+    if (command_.Get() == nullptr || hung_)
         return;
-    ++round_trips_;
     // Stopped, neither the song set aside nor the silence has a place in the queue.
-    std::vector<int> gone = SilenceIds(status_, false);
-    if (IsSilence(status_))
+    std::vector<int> gone = MpdSilenceTail::Ids(status_, false);
+    if (tail_.IsSilence(status_))
         gone.push_back(status_.song_id);
     if (SetAside())
         gone.push_back(aside_id_);
-    bool ok = mpd_command_list_begin(c, false) && mpd_send_stop(c) && SendDeleteIds(c, gone) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
-    Settle(ok);
+    Exchange([&](mpd_connection* c) {
+        return mpd_command_list_begin(c, false) && mpd_send_stop(c) && SendDeleteIds(c, gone) &&
+               mpd_command_list_end(c) && mpd_response_finish(c);
+    });
     ForgetAside();
-    guard_id_ = -1;
+    tail_.SetGuard(-1);
     Stale();
 }
 
 bool MpdPlayer::DeleteIds(const std::vector<int>& ids)
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || ids.empty())
-        return c != nullptr;
-    ++round_trips_;
-    bool ok = mpd_command_list_begin(c, false) && SendDeleteIds(c, ids) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
+    if (command_.Get() == nullptr || ids.empty())
+        return command_.Get() != nullptr;
     Stale();
-    return Settle(ok);
+    return Exchange([&](mpd_connection* c) {
+        return mpd_command_list_begin(c, false) && SendDeleteIds(c, ids) &&
+               mpd_command_list_end(c) && mpd_response_finish(c);
+    });
 }
 
 bool MpdPlayer::SendDeleteIds(mpd_connection* c, const std::vector<int>& ids)
@@ -632,57 +398,39 @@ bool MpdPlayer::SendDeleteIds(mpd_connection* c, const std::vector<int>& ids)
     return true;
 }
 
-std::vector<int> MpdPlayer::SilenceIds(const Status& s, bool keep_next) const
-{
-    std::vector<int> ids;
-    // Last first: the player thread is told of a new next song at most once.
-    auto pieces = s.silence;
-    std::sort(pieces.begin(), pieces.end(),
-              [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& piece : pieces)
-        if (piece.first != s.song_id && !(keep_next && piece.first == s.next_id))
-            ids.push_back(piece.first);
-    return ids;
-}
-
 void MpdPlayer::KeepSilence()
 {
-    if (!UseSilence()) {
-        tail_since_.reset();
-        last_song_.reset();
+    if (!tail_.Use()) {
+        tail_.Forget();
         return;
     }
     const Status& s = status_;
-    mpd_connection* c = command_.Get();
-    if (c == nullptr)
+    if (command_.Get() == nullptr)
         return;
     if (!OnAir(s.state)) {
         // Left from a stop that was not ours (or a session that ended): nothing to follow.
-        tail_since_.reset();
-        last_song_.reset();
-        if (!s.silence.empty() && DeleteIds(SilenceIds(s, false)))
+        tail_.Forget();
+        if (!s.silence.empty() && DeleteIds(MpdSilenceTail::Ids(s, false)))
             Fetch();
         return;
     }
     // Repeat goes round a list that has entries: the end of the queue is never reached.
     const bool goes_round = s.repeat && ListLength(s) > 0;
-    if (IsSilence(s)) {
+    if (tail_.IsSilence(s)) {
         if (NextIsListEntry(s) || goes_round)
             return; // a moment of silence, then what comes next
-        if (!last_song_) {
+        if (!tail_.LastSong()) {
             StopHere(); // nothing of ours was on air before it
             return;
         }
-        if (!tail_since_)
-            tail_since_ = s.read_at - std::chrono::milliseconds(s.elapsed_ms);
-        if (Clock::now() - *tail_since_ >= std::chrono::milliseconds(kEndOfQueueMs)) {
+        if (tail_.PlayedOut(s)) {
             StopHere();
             return;
         }
-        AppendSilence(kSilenceAhead - SilenceQueued(s));
+        AppendSilence(MpdSilenceTail::Missing(s));
         return;
     }
-    tail_since_.reset();
+    tail_.ResetTail();
     // Silence that played before this song has gone by, and stands in the way of its number.
     std::vector<int> behind;
     for (const auto& piece : s.silence)
@@ -692,51 +440,53 @@ void MpdPlayer::KeepSilence()
         if (!DeleteIds(behind) || !Fetch())
             return;
     }
-    last_song_ = s;
-    last_song_->number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
+    tail_.Remember(s, SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1);
     if (NextIsListEntry(s)) {
         // In front of what follows, before the song's last seconds begin.
-        if (s.duration_ms == 0 || ExtrapolatedMs(s) < static_cast<long>(s.duration_ms) - kGuardMs)
+        if (s.duration_ms == 0 ||
+            ExtrapolatedMs(s) < static_cast<long>(s.duration_ms) - MpdSilenceTail::kGuardMs)
             return;
-        const std::string file = SilenceFor(s);
+        const std::string file = tail_.FileFor(s);
         if (file.empty())
             return; // a form with no file of silence, or one not known yet
-        ++round_trips_;
-        const int id = mpd_run_add_id_to(c, file.c_str(), static_cast<unsigned>(s.song_pos + 1));
-        if (!Settle(id >= 0)) {
+        int id = -1;
+        if (!Exchange([&](mpd_connection* c) {
+                id = mpd_run_add_id_to(c, file.c_str(), static_cast<unsigned>(s.song_pos + 1));
+                return id >= 0;
+            })) {
             if (command_.Get() != nullptr)
-                silence_refused_ = true; // this MPD cannot play the file: it goes without
+                tail_.Refuse(); // this MPD cannot play the file: it goes without
             return;
         }
-        guard_id_ = id;
+        tail_.SetGuard(id);
         // In random order the queue's place says nothing: the highest priority goes first.
-        if (s.random && command_.Get() != nullptr) {
-            ++round_trips_;
-            Settle(mpd_run_prio_id(command_.Get(), 255, static_cast<unsigned>(id)));
-        }
+        if (s.random)
+            Exchange([&](mpd_connection* c) {
+                return mpd_run_prio_id(c, 255, static_cast<unsigned>(id));
+            });
         Stale();
         Fetch();
         return;
     }
-    if (!goes_round && !(s.next_id >= 0 && s.next_id == guard_id_))
-        AppendSilence(kSilenceAhead - SilenceQueued(s));
+    if (!goes_round && !(s.next_id >= 0 && s.next_id == tail_.Guard()))
+        AppendSilence(MpdSilenceTail::Missing(s));
 }
 
 void MpdPlayer::AppendSilence(int pieces)
 {
-    mpd_connection* c = command_.Get();
-    if (c == nullptr || pieces <= 0)
+    if (command_.Get() == nullptr || pieces <= 0)
         return;
-    const std::string file = SilenceFor(status_);
+    const std::string file = tail_.FileFor(status_);
     if (file.empty())
         return;
-    ++round_trips_;
-    bool ok = mpd_command_list_begin(c, false) && SendSilence(c, pieces, file) &&
-              mpd_command_list_end(c) && mpd_response_finish(c);
-    if (!ok && command_.Get() != nullptr &&
-        mpd_connection_get_error(command_.Get()) == MPD_ERROR_SERVER)
-        silence_refused_ = true; // this MPD cannot play the file: it goes without
-    Settle(ok);
+    Exchange([&](mpd_connection* c) {
+        const bool ok = mpd_command_list_begin(c, false) &&
+                        MpdSilenceTail::SendPieces(c, pieces, file) && mpd_command_list_end(c) &&
+                        mpd_response_finish(c);
+        if (!ok && mpd_connection_get_error(c) == MPD_ERROR_SERVER)
+            tail_.Refuse(); // this MPD cannot play the file: it goes without
+        return ok;
+    });
     Stale();
     Fetch();
 }
@@ -745,20 +495,10 @@ const MpdPlayer::Status& MpdPlayer::Shown()
 {
     if (!Usable())
         return missing_;
-    if (!IsSilence(status_))
+    if (!tail_.IsSilence(status_))
         return status_;
     // Silence at the end of the queue: the song before it still comes out of the output.
-    tail_shown_ = last_song_ ? *last_song_ : Status{};
-    tail_shown_.answered = true;
-    tail_shown_.state = last_song_ ? status_.state : 0;
-    tail_shown_.elapsed_ms = last_song_ && last_song_->duration_ms > 0 ? last_song_->duration_ms
-                                                                       : tail_shown_.elapsed_ms;
-    tail_shown_.read_at = status_.read_at;
-    tail_shown_.queue_length = status_.queue_length;
-    tail_shown_.silence = status_.silence;
-    tail_shown_.random = status_.random;
-    tail_shown_.repeat = status_.repeat;
-    return tail_shown_;
+    return tail_.Shown(status_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -791,15 +531,13 @@ std::string MpdPlayer::DisplayName(const Status& s) const
     auto line = line_titles_.find(s.song_id);
     if (line != line_titles_.end())
         return line->second;
-    if (!s.artist.empty() && !s.title.empty())
-        return s.artist + " - " + s.title;
-    if (!s.title.empty())
-        return s.title;
+    if (std::string tagged = TaggedName(s.artist, s.title); !tagged.empty())
+        return tagged;
     if (!s.name.empty())
         return s.name;
     if (s.uri.find("://") != std::string::npos && !StartsWithNoCase(s.uri, "file://"))
         return s.uri;
-    return FileNameWithoutExtension(s.uri);
+    return BareFileName(s.uri, "/");
 }
 
 std::optional<std::string> MpdPlayer::PlayerWindowTitle()
@@ -813,7 +551,7 @@ std::optional<std::string> MpdPlayer::PlayerWindowTitle()
         int number = SetAside() && s.song_id == aside_id_ ? aside_number_ : s.song_pos + 1;
         if (s.number > 0)
             number = s.number;
-        return std::to_string(number) + ". " + DisplayName(s) + " - MPD";
+        return EntryTitle(number, DisplayName(s), kMpdNames.name);
     });
 }
 
@@ -918,431 +656,6 @@ int MpdPlayer::RepeatState()
     return SwitchState(&Status::repeat);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands: each first brings the state up to date (a notice from MPD, a daemon that came
-// back), so it decides on what MPD has now, not on the pass's copy.
-
-void MpdPlayer::SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool))
-{
-    Guarded([&] {
-        Service();
-        // Sent only when the switch reads the other way; a player that answers with an error
-        // reads neither.
-        if (!Usable() || status_.query_failed || (status_.*field) == on)
-            return;
-        if (mpd_connection* c = command_.Get()) {
-            ++round_trips_;
-            Settle(send(c, on));
-        }
-        Stale();
-    });
-}
-
-void MpdPlayer::ShuffleOn()
-{
-    SetSwitch(&Status::random, true, mpd_run_random);
-}
-
-void MpdPlayer::ShuffleOff()
-{
-    SetSwitch(&Status::random, false, mpd_run_random);
-}
-
-void MpdPlayer::RepeatOn()
-{
-    SetSwitch(&Status::repeat, true, mpd_run_repeat);
-}
-
-void MpdPlayer::RepeatOff()
-{
-    SetSwitch(&Status::repeat, false, mpd_run_repeat);
-}
-
-std::string MpdPlayer::AskedMusicDirectory(mpd_connection* c)
-{
-    // The running MPD's own music folder, which may differ from the setting when the user
-    // edited mpd.conf. Only a local client may ask.
-    ++round_trips_;
-    std::string folder;
-    if (mpd_send_command(c, "config", nullptr)) {
-        if (mpd_pair* pair = mpd_recv_pair_named(c, "music_directory")) {
-            folder = pair->value;
-            mpd_return_pair(c, pair);
-        }
-        if (!Settle(mpd_response_finish(c)))
-            folder.clear();
-    } else {
-        Settle(false);
-    }
-    return folder;
-}
-
-std::string MpdPlayer::ServerMusicDirectory(mpd_connection* c)
-{
-    std::string folder = AskedMusicDirectory(c);
-    if (folder.empty())
-        folder = settings_.musicdir;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-bool MpdPlayer::AddOne(mpd_connection* c, const std::string& uri)
-{
-    ++round_trips_;
-    if (Settle(mpd_run_add(c, uri.c_str())))
-        return true;
-    if (command_.Get() == nullptr || uri.empty() || uri[0] != '/')
-        return false;
-    // MPD knows the files of its music folder only through its database: a file put there
-    // since the last scan is refused until it has been scanned. Scan just that file and try
-    // again, within the call's bound.
-    std::string music = ServerMusicDirectory(c);
-    if (command_.Get() == nullptr || music.empty() ||
-        uri.compare(0, music.size() + 1, music + "/") != 0)
-        return false;
-    std::string relative = uri.substr(music.size() + 1);
-    ++round_trips_;
-    unsigned job = mpd_run_update(c, relative.c_str());
-    if (!Settle(job != 0))
-        return false;
-    const auto deadline = Clock::now() + std::chrono::seconds(settings_.timeout_seconds);
-    while (Clock::now() < deadline) {
-        ++round_trips_;
-        mpd_status* status = mpd_run_status(command_.Get()); // each poll an exchange of its own
-        if (!status) {
-            Settle(false);
-            return false;
-        }
-        unsigned running = mpd_status_get_update_id(status);
-        mpd_status_free(status);
-        if (running == 0 || running > job)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ++round_trips_;
-    return Settle(mpd_run_add(c, uri.c_str()));
-}
-
-bool MpdPlayer::AddSavedEntries(mpd_connection* c, const std::string& file)
-{
-    const std::optional<std::string> text = ReadFileText(file);
-    if (!text)
-        return false;
-    // One entry a line, exactly as written: only the line feed ends a line, since a name may
-    // hold a carriage return or begin and end with blanks. A carriage return at the very end
-    // is a line end of a list written elsewhere: no file MPD can play ends its name with one.
-    std::vector<std::string> entries;
-    for (std::size_t at = 0; at < text->size();) {
-        std::size_t end = text->find('\n', at);
-        if (end == std::string::npos)
-            end = text->size();
-        std::string line = text->substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            entries.push_back(std::move(line));
-    }
-    // In command lists of a bounded size (MPD refuses one too large); an entry MPD refuses
-    // (a file gone since) ends its list there, and the next list goes on after it.
-    constexpr std::size_t kPerList = 256;
-    bool added = false;
-    for (std::size_t first = 0; first < entries.size();) {
-        const std::size_t count = std::min(kPerList, entries.size() - first);
-        ++round_trips_;
-        bool ok = mpd_command_list_begin(c, false);
-        for (std::size_t i = 0; ok && i < count; ++i)
-            ok = mpd_send_add(c, entries[first + i].c_str());
-        ok = ok && mpd_command_list_end(c) && mpd_response_finish(c);
-        if (ok && mpd_connection_get_error(c) == MPD_ERROR_SUCCESS) {
-            added = true;
-            first += count;
-            continue;
-        }
-        if (mpd_connection_get_error(c) != MPD_ERROR_SERVER) {
-            Settle(false); // a timeout or a broken connection: nothing more goes in
-            return added;
-        }
-        // The list's entries before the refused one went in.
-        const unsigned failed = mpd_connection_get_server_error_location(c);
-        Settle(false);
-        c = command_.Get();
-        if (c == nullptr)
-            return added;
-        added = added || failed > 0;
-        first += std::min<std::size_t>(failed, count) + 1;
-    }
-    return added;
-}
-
-void MpdPlayer::AddFile(std::string_view path_or_stream)
-{
-    Guarded([&] {
-        // MPD reads an empty name as its music folder's root and would add the whole library.
-        if (path_or_stream.empty())
-            return;
-        // MPD's protocol quotes only '"' and '\': a line break would end the command and
-        // what follows it would run as the next one. Nothing of it is sent.
-        const bool line = StartsWithNoCase(path_or_stream, "line://");
-        if (!PlayerMayTake(path_or_stream) || (line && !PlayerMayTake(settings_.linein))) {
-            add_refusal_ =
-                AddRefusal{std::string(path_or_stream), std::string(kControlCharacterRefusal)};
-            return;
-        }
-        Service();
-        if (!Usable() || status_.query_failed)
-            return;
-        mpd_connection* c = command_.Get();
-        refusal_.clear();
-        // The entry goes in behind whatever follows the song on air now, so the player thread
-        // is not told of a new next song. Silence further on goes, so it plays next.
-        const std::vector<int> silence = SilenceIds(status_, true);
-        const bool behind_silence = IsSilenceId(status_, status_.next_id);
-        std::string text(path_or_stream);
-        bool added = false;
-        if (line) {
-            ++round_trips_;
-            int id = mpd_run_add_id(c, settings_.linein.c_str());
-            if ((added = Settle(id >= 0)))
-                line_titles_[id] = LineTitle(text);
-        } else if (text == settings_.folder + "winamp.m3u") {
-            added = AddSavedEntries(c, text);
-        } else if (IsPlaylistFile(text)) {
-            // MPD reads the playlist itself, relative entries against the playlist's folder.
-            ++round_trips_;
-            added = Settle(mpd_run_load(c, text.c_str()));
-        } else {
-            added = AddOne(c, text);
-        }
-        if (added) {
-            DeleteIds(silence);
-            if (behind_silence)
-                guard_id_ = status_.next_id;
-        } else if (command_.Get() != nullptr) {
-            // Still connected: MPD answered, and said no.
-            std::string why = refusal_.empty() ? std::string("refused") : refusal_;
-            for (char& ch : why)
-                if (HasControlCharacter(std::string_view(&ch, 1)))
-                    ch = ' ';
-            add_refusal_ = AddRefusal{text, std::move(why)};
-        }
-        Stale();
-    });
-}
-
-void MpdPlayer::ClearPlaylist()
-{
-    Guarded([&] {
-        Service();
-        if (!Usable() || status_.query_failed)
-            return;
-        const Status s = status_;
-        mpd_connection* c = command_.Get();
-        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
-        const bool song_on_air = !silence_on_air && OnAir(s.state) && s.has_song && s.song_pos >= 0;
-        guard_id_ = -1;
-        if (!silence_on_air && !song_on_air) {
-            ++round_trips_;
-            Settle(mpd_run_clear(c));
-            ForgetAside();
-            line_titles_.clear();
-            last_song_.reset();
-            tail_since_.reset();
-            Stale();
-            return;
-        }
-        // What is on air stays, with the silence queued behind it; the rest goes. Nothing after
-        // the song is left in its place, so silence goes in behind it in the same breath: the
-        // player thread is never left with nothing after it.
-        std::set<unsigned> kept;
-        if (song_on_air)
-            kept.insert(static_cast<unsigned>(s.song_pos));
-        if (UseSilence())
-            for (const auto& piece : s.silence)
-                kept.insert(piece.second);
-        const std::string file = UseSilence() && song_on_air ? SilenceFor(s) : std::string();
-        const int add_silence = file.empty() ? 0 : kSilenceAhead - SilenceQueued(s);
-        if (kept.size() < s.queue_length || add_silence > 0) {
-            ++round_trips_;
-            bool ok = mpd_command_list_begin(c, false) &&
-                      SendDeleteAllBut(c, s.queue_length, kept) &&
-                      SendSilence(c, std::max(0, add_silence), file) && mpd_command_list_end(c) &&
-                      mpd_response_finish(c);
-            Stale();
-            if (!Settle(ok))
-                return;
-        }
-        if (song_on_air && (!SetAside() || aside_id_ != s.song_id)) {
-            aside_number_ = s.song_pos + 1;
-            aside_id_ = s.song_id;
-            aside_uri_ = s.uri;
-        }
-        // Only the song on air is left; line entries that were cleared are forgotten.
-        for (auto it = line_titles_.begin(); it != line_titles_.end();)
-            it = it->first == aside_id_ ? std::next(it) : line_titles_.erase(it);
-    });
-}
-
-void MpdPlayer::StartPlay()
-{
-    Guarded([&] {
-        Service();
-        if (!Usable() || status_.query_failed)
-            return;
-        const Status s = status_;
-        mpd_connection* c = command_.Get();
-        // The list's first entry: neither the song set aside nor silence.
-        std::set<unsigned> skip;
-        for (const auto& piece : s.silence)
-            skip.insert(piece.second);
-        if (SetAside() && s.song_id == aside_id_ && s.song_pos >= 0)
-            skip.insert(static_cast<unsigned>(s.song_pos));
-        int first = -1;
-        for (unsigned pos = 0; pos < s.queue_length && first < 0; ++pos)
-            if (skip.count(pos) == 0)
-                first = static_cast<int>(pos);
-
-        // What to start: the song on air again from its beginning, as Winamp's play button
-        // does; the list's first entry in place of a song set aside; or, stopped, what MPD
-        // would play.
-        std::optional<unsigned> position;
-        std::optional<unsigned> id;
-        const bool silence_on_air = IsSilence(s) && OnAir(s.state);
-        if (silence_on_air) {
-            // The end of the queue: the song before the silence is the one on air.
-            if (last_song_ && !SetAside() && last_song_->song_id >= 0)
-                id = static_cast<unsigned>(last_song_->song_id);
-            else if (first >= 0)
-                position = static_cast<unsigned>(first);
-            else
-                return;
-        } else if (SetAside() && s.song_id == aside_id_) {
-            if (first < 0)
-                return; // nothing in the list to start; the song set aside plays on
-            position = static_cast<unsigned>(first);
-        } else if (OnAir(s.state) && s.song_pos >= 0) {
-            position = static_cast<unsigned>(s.song_pos);
-        } else if (first >= 0 && (s.song_pos < 0 || IsSilence(s))) {
-            position = static_cast<unsigned>(first);
-        }
-        Stale();
-        ++round_trips_;
-        // Stopped first: a play that has to stop what is on air itself waits, in a song's last
-        // moments, for the output to play out what it holds.
-        std::vector<int> gone;
-        if (SetAside() && s.song_id == aside_id_)
-            gone.push_back(aside_id_);
-        bool ok = mpd_command_list_begin(c, false) && (!OnAir(s.state) || mpd_send_stop(c));
-        if (ok && id)
-            ok = mpd_send_play_id(c, *id);
-        else if (ok && position)
-            ok = mpd_send_play_pos(c, *position);
-        else if (ok)
-            ok = mpd_send_play(c);
-        ok = ok && SendDeleteIds(c, gone) && mpd_command_list_end(c) && mpd_response_finish(c);
-        if (Settle(ok) && !gone.empty())
-            ForgetAside();
-        guard_id_ = -1;
-        tail_since_.reset();
-    });
-}
-
-void MpdPlayer::StopPlay()
-{
-    Guarded([&] {
-        Service();
-        if (!Usable())
-            return;
-        StopHere();
-    });
-}
-
-int MpdPlayer::WritePlaylist()
-{
-    last_write_ = PlaylistWrite{false, "MPD does not answer"};
-    return Guarded(0, [&] {
-        Service();
-        if (!Usable())
-            return 0;
-        const Status s = status_;
-        mpd_connection* c = command_.Get();
-        const std::string music = ServerMusicDirectory(c);
-        c = command_.Get();
-        if (c == nullptr)
-            return 0;
-        ++round_trips_;
-        if (!mpd_send_list_queue_meta(c)) {
-            FinishListing(c, false);
-            return 0;
-        }
-        std::vector<std::string> lines{"#EXTM3U"};
-        int position = 0;
-        int index = 0;
-        while (mpd_song* song = mpd_recv_song(c)) {
-            const int id = static_cast<int>(mpd_song_get_id(song));
-            std::string uri = mpd_song_get_uri(song);
-            if (id != aside_id_ && !IsSilenceUri(uri)) {
-                if (id == s.song_id)
-                    position = index;
-                ++index;
-                Status entry;
-                entry.song_id = id;
-                entry.uri = uri;
-                entry.artist = Tag(song, MPD_TAG_ARTIST);
-                entry.title = Tag(song, MPD_TAG_TITLE);
-                entry.name = Tag(song, MPD_TAG_NAME);
-                const unsigned ms = mpd_song_get_duration_ms(song);
-                const bool line = line_titles_.count(id) > 0;
-                if (!line && !uri.empty() && uri.find("://") == std::string::npos && uri[0] != '/')
-                    uri = music + "/" + uri;
-                lines.push_back("#EXTINF:" + std::to_string(ms && !line ? RoundedSeconds(ms) : -1) +
-                                "," + DisplayName(entry));
-                lines.push_back(uri);
-            }
-            mpd_song_free(song);
-        }
-        if (!FinishListing(c, mpd_response_finish(c)))
-            return 0;
-        int error = 0;
-        std::string text;
-        for (const auto& line : lines)
-            text += line + "\n";
-        // Written beside the old file and renamed over it, so whoever waits for the file never
-        // reads half a list.
-        const bool written = ReplaceFileContents(settings_.folder + "winamp.m3u", text, &error);
-        NoteFileWritten(written, error);
-        return static_cast<int>(static_cast<short>(position));
-    });
-}
-
-bool MpdPlayer::FinishListing(mpd_connection* c, bool ok)
-{
-    // MPD's own words, or the connection it closed on a reply too long for its output buffer,
-    // before Settle clears them or drops the connection.
-    if (!ok || mpd_connection_get_error(c) != MPD_ERROR_SUCCESS) {
-        const char* message = mpd_connection_get_error_message(c);
-        last_write_.failure = std::string("MPD did not list its queue: ") +
-                              (message != nullptr && *message != '\0' ? message : "no reply");
-        ok = false;
-    }
-    return Settle(ok);
-}
-
-void MpdPlayer::NoteFileWritten(bool written, int error_number)
-{
-    if (written)
-        last_write_ = PlaylistWrite{true, {}};
-    else
-        last_write_.failure =
-            "winamp.m3u could not be written: " + std::string(std::strerror(error_number));
-}
-
-std::optional<Player::PlaylistWrite> MpdPlayer::LastPlaylistWrite()
-{
-    return last_write_;
-}
-
 long MpdPlayer::NextEntry()
 {
     return Guarded(-1L, [&] {
@@ -1362,71 +675,14 @@ long MpdPlayer::NextEntry()
         if (s.next_pos < 0)
             return -1L; // the end of the queue
         const auto next = static_cast<unsigned>(s.next_pos);
-        if (!IsSilenceId(s, s.next_id))
+        if (!MpdSilenceTail::IsSilenceId(s, s.next_id))
             return entry_at(next);
-        if (IsSilence(s))
+        if (tail_.IsSilence(s))
             return -1L; // the end of the list is playing out
         // A piece of silence in front of what follows: that is the next entry, or at the end
         // of the queue the first, with repeat on.
         const long after = entry_at(next + 1);
         return after >= 0 ? after : (s.repeat ? 0L : -1L);
-    });
-}
-
-void MpdPlayer::SetNextEntry(long index)
-{
-    Guarded([&] {
-        Service();
-        if (!Usable() || status_.query_failed || index < 0)
-            return;
-        const Status s = status_;
-        // Only a song set aside has no place in the list, and so can be moved in front of any
-        // entry without changing the list's order.
-        if (!SetAside() || s.song_id != aside_id_ || !OnAir(s.state) || s.song_pos < 0)
-            return;
-        const std::set<unsigned> not_listed = NotListed(s);
-        std::optional<unsigned> target;
-        long seen = 0;
-        for (unsigned pos = 0; pos < s.queue_length && !target; ++pos)
-            if (not_listed.count(pos) == 0 && seen++ == index)
-                target = pos;
-        if (!target)
-            return;
-        // The song moves with the piece of silence that follows it, if one does.
-        const auto start = static_cast<unsigned>(s.song_pos);
-        unsigned end = start + 1;
-        if (IsSilenceId(s, s.next_id) && s.next_pos == static_cast<int>(end))
-            ++end;
-        if (*target == end)
-            return; // it follows already
-        const unsigned to = *target > start ? *target - (end - start) : *target;
-        mpd_connection* c = command_.Get();
-        ++round_trips_;
-        Settle(mpd_run_move_range(c, start, end, to));
-        Stale();
-    });
-}
-
-void MpdPlayer::ClosePlayer()
-{
-    Guarded([&] {
-        Service();
-        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
-            ++round_trips_;
-            // MPD answers by closing the connection as it shuts down. Waiting for that (within
-            // the bound) matters: a client that hangs up at once may be dropped before MPD has
-            // read the command.
-            if (mpd_send_command(c, "kill", nullptr))
-                mpd_response_finish(c);
-        }
-        command_.Drop(true);
-        idle_.Drop(true);
-        idle_armed_ = false;
-        Stale();
-        ForgetAside();
-        line_titles_.clear();
-        last_song_.reset();
-        tail_since_.reset();
     });
 }
 
@@ -1471,54 +727,29 @@ bool MpdPlayer::LaunchPlayer()
 
 bool MpdPlayer::SettingsNeedCorrecting()
 {
-    return Guarded(false, [&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        return text && MpdConfigNeedsCorrecting(settings, *text, path);
-    });
+    return Guarded(false, [&] { return MpdSettingsNeedCorrecting(settings_); });
 }
 
 void MpdPlayer::StopForCorrecting()
 {
     Guarded([&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        const long pid = text ? MpdProcessRunningOn(path, *text) : 0;
-        if (pid <= 0)
-            return;
-        // Both connections go with the daemon, and what it last told is no longer the truth.
-        command_.Drop(true);
-        idle_.Drop(true);
-        idle_armed_ = false;
-        daemon_.reset();
-        hung_ = false;
-        Stale();
-        ForgetAside();
-        line_titles_.clear();
-        if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
-            return;
-        // Until it has gone: a new MPD started on the file while the old one still holds its
-        // socket and database would not come up.
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeout_seconds);
-        while (MpdProcessRunningOn(path, *text) == pid && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        StopMpdForCorrecting(settings_, [&] {
+            // Both connections go with the daemon, and what it last told is no longer the truth.
+            command_.Drop(true);
+            idle_.Drop(true);
+            idle_armed_ = false;
+            daemon_.reset();
+            hung_ = false;
+            Stale();
+            ForgetAside();
+            line_titles_.clear();
+        });
     });
 }
 
 void MpdPlayer::CorrectSettings()
 {
-    Guarded([&] {
-        const MpdSettings& settings = settings_;
-        const std::string path = MpdConfigPath(settings);
-        const auto text = ReadFileText(path);
-        if (!text)
-            return;
-        if (const auto corrected = CorrectedMpdConfig(settings, *text, path))
-            WriteMpdConfig(path, *corrected);
-    });
+    Guarded([&] { CorrectMpdSettings(settings_); });
 }
 
 namespace
@@ -1553,23 +784,21 @@ std::vector<std::string> MpdPlayer::PlayableSuffixes()
         if (!suffixes_.empty())
             return suffixes_;
         Service();
-        mpd_connection* c = Usable() ? command_.Get() : nullptr;
-        if (c == nullptr)
+        if (!Usable())
             return kUsualAudio;
-        ++round_trips_;
         std::set<std::string> found;
-        if (mpd_send_command(c, "decoders", nullptr)) {
-            while (mpd_pair* pair = mpd_recv_pair_named(c, "suffix")) {
-                std::string suffix = Lower(pair->value);
-                mpd_return_pair(c, pair);
-                if (PlainSuffix(suffix))
-                    found.insert(std::move(suffix));
-            }
-            if (Settle(mpd_response_finish(c)))
-                suffixes_.assign(found.begin(), found.end());
-        } else {
-            Settle(false);
-        }
+        if (Exchange([&](mpd_connection* c) {
+                if (!mpd_send_command(c, "decoders", nullptr))
+                    return false;
+                while (mpd_pair* pair = mpd_recv_pair_named(c, "suffix")) {
+                    std::string suffix = Lower(pair->value);
+                    mpd_return_pair(c, pair);
+                    if (PlainSuffix(suffix))
+                        found.insert(std::move(suffix));
+                }
+                return mpd_response_finish(c);
+            }))
+            suffixes_.assign(found.begin(), found.end());
         return suffixes_.empty() ? kUsualAudio : suffixes_;
     });
 }
@@ -1578,8 +807,8 @@ std::string MpdPlayer::MusicFolder()
 {
     return Guarded(HomeFolder(), [&] {
         Service();
-        if (mpd_connection* c = Usable() ? command_.Get() : nullptr) {
-            std::string asked = AskedMusicDirectory(c);
+        if (Usable()) {
+            std::string asked = AskedMusicDirectory();
             while (asked.size() > 1 && asked.back() == '/')
                 asked.pop_back();
             if (IsFolder(asked))

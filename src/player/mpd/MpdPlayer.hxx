@@ -37,13 +37,20 @@
 //
 // A scheduler pass brackets its queries with BeginPass/EndPass: they are answered from the kept
 // state, read anew only when something changed. User-interface thread only.
+//
+// Its parts: MpdLink (one connection), MpdStatus (reading MPD's state), MpdSilenceTail (the
+// silence behind the end of the queue), MpdCommands.cxx (the commands), MpdCorrection (setting
+// mpd.conf right); this class keeps them together and answers the queries.
 #pragma once
 
 #include "platform/Launcher.hxx"
 #include "player/Player.hxx"
+#include "player/PlayerVersion.hxx"
 #include "player/mpd/MpdEndOfList.hxx"
 #include "player/mpd/MpdLink.hxx"
 #include "player/mpd/MpdSettings.hxx"
+#include "player/mpd/MpdSilenceTail.hxx"
+#include "player/mpd/MpdStatus.hxx"
 #include "store/Store.hxx"
 
 #include <chrono>
@@ -62,13 +69,11 @@ namespace tessaril
 class MpdPlayer final : public Player
 {
 public:
-    // Winamp 2.95's number. It passes every gate the program applies to a player's version
-    // (5812 for saving the list, 8192 for its length, 1.7 for adding by name, 2.0 at startup),
-    // and VersionText shows it as "2.05": an honest-looking 2.x that no caller refuses.
-    static constexpr long kVersionNumber = 0x2095;
+    // An honest-looking 2.x that no caller refuses.
+    static constexpr long kVersionNumber = kWinamp295Version;
     // How long after MPD has handed the end of the queue to an output that holds audio the
     // player still reads as playing, for the output to play it out.
-    static constexpr long kEndOfQueueMs = 2000;
+    static constexpr long kEndOfQueueMs = MpdSilenceTail::kEndOfQueueMs;
 
     MpdPlayer(Store& store, Launcher& launcher);
     ~MpdPlayer() override;
@@ -119,10 +124,8 @@ public:
     void EndPass() override;
     void ReloadSettings() override;
 
-    // The settings file is the mpd.conf in the player's folder (MpdConfigNeedsCorrecting); a
-    // file not written yet is good, since the launch writes a good one. Only an MPD the program
-    // started on that file is stopped (SIGTERM, and its end waited for within the timeout): an
-    // MPD of someone else's on the socket is left alone. The correction changes nothing else.
+    // The settings file is the mpd.conf in the player's folder (MpdCorrection.hxx): only an MPD
+    // the program started on that file is stopped, and the correction changes nothing else.
     bool SettingsNeedCorrecting() override;
     void StopForCorrecting() override;
     void CorrectSettings() override;
@@ -137,31 +140,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // What one exchange of status, current song and the silence in the queue tells.
-    struct Status {
-        bool answered = false;     // the player answered at all
-        bool query_failed = false; // it answered the status request with an error
-        int state = 0;             // as PlayState reports it
-        unsigned queue_length = 0; // MPD's queue, a song set aside and silence included
-        int song_pos = -1;
-        int song_id = -1;
-        int next_id = -1;
-        int next_pos = -1;
-        unsigned elapsed_ms = 0;
-        unsigned total_seconds = 0;
-        bool random = false;
-        bool repeat = false;
-        bool has_song = false;
-        std::string uri;
-        std::string artist;
-        std::string title;
-        std::string name;
-        unsigned duration_ms = 0;
-        AudioForm audio;                               // of the song on air, once it is decoded
-        std::vector<std::pair<int, unsigned>> silence; // queue id and position of each piece
-        int number = 0; // the number its title shows, when not its place (a song gone by)
-        Clock::time_point read_at{};
-    };
+    using Status = MpdStatus;
 
     // The state the queries report: MPD's, or while silence plays at the end of the queue,
     // the song before it at its end.
@@ -176,6 +155,18 @@ private:
     // After an exchange: true when it worked. A refusal by MPD keeps the connection, and its
     // message is kept in refusal_; anything else (timeout, closed socket) drops it.
     bool Settle(bool ok);
+    // One exchange on the command connection: send is given the connection and tells whether
+    // all of it went well. It is counted in RoundTrips and, unless settle is false (the
+    // connection is closed right after anyway), settled. False without a connection.
+    template <typename F> bool Exchange(F&& send, bool settle = true)
+    {
+        mpd_connection* c = command_.Get();
+        if (c == nullptr)
+            return false;
+        ++round_trips_;
+        const bool ok = send(c);
+        return settle ? Settle(ok) : ok;
+    }
     void DropCommand(bool soon);
     bool Fetch();
     void ReadOutputs();
@@ -186,52 +177,34 @@ private:
     void KeepSilence();
     // The player stops and the queue loses its silence (and a song set aside).
     void StopHere();
-    // Queues that many pieces of silence in the form of the audio on air (in a command list
-    // begun); nothing when that form has no file.
-    bool SendSilence(mpd_connection* c, int pieces, const std::string& file);
-    // The same in an exchange of its own, and the state read again.
+    // Queues that many pieces of silence in the form of the audio on air, in an exchange of
+    // its own, and the state is read again.
     void AppendSilence(int pieces);
-    // The silence queued behind what is on air, last first; keep_next leaves out the piece
-    // that comes next.
-    std::vector<int> SilenceIds(const Status& s, bool keep_next) const;
     bool DeleteIds(const std::vector<int>& ids);
     static bool SendDeleteIds(mpd_connection* c, const std::vector<int>& ids);
-    bool UseSilence() const { return outputs_hold_audio_ && !silence_refused_; }
-    // The file of silence for the audio on air, written when missing; "" when there is none.
-    std::string SilenceFor(const Status& s);
-    bool IsSilenceUri(const std::string& uri) const
-    {
-        return !silence_folder_.empty() &&
-               uri.compare(0, silence_folder_.size(), silence_folder_) == 0;
-    }
-    bool IsSilence(const Status& s) const { return s.has_song && IsSilenceUri(s.uri); }
-    static bool IsSilenceId(const Status& s, int id);
     bool NextIsListEntry(const Status& s) const;
     long ListLength(const Status& s) const;
     // The queue positions that are not entries of the list: silence and a song set aside on air.
     std::set<unsigned> NotListed(const Status& s) const;
-    int SilenceQueued(const Status& s) const;
-    // The position carried forward from when the status was read, as far as the song's end.
-    long ExtrapolatedMs(const Status& s) const;
-    static long long MsSince(Clock::time_point then);
     void Stale() { stale_ = true; }
 
     bool SetAside() const { return aside_id_ >= 0; }
     void ForgetAside();
     std::string DisplayName(const Status& s) const;
-    bool AddOne(mpd_connection* c, const std::string& uri);
+    bool AddOne(const std::string& uri);
     // Adds the entries of a list WritePlaylist wrote (our saved playlist) itself, each as it
     // was written: MPD's playlist loader would drop a line whose file name begins with a blank.
     // True when any entry went in.
-    bool AddSavedEntries(mpd_connection* c, const std::string& file);
-    std::string ServerMusicDirectory(mpd_connection* c);
+    bool AddSavedEntries(const std::string& file);
+    std::string ServerMusicDirectory();
     // MPD's answer alone: "" when it does not tell.
-    std::string AskedMusicDirectory(mpd_connection* c);
+    std::string AskedMusicDirectory();
     int SwitchState(bool Status::*field);
     void SetSwitch(bool Status::*field, bool on, bool (*send)(mpd_connection*, bool));
     bool DaemonAlive();
-    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed.
-    bool FinishListing(mpd_connection* c, bool ok);
+    // The end of WritePlaylist's listing (ok: it went well so far), noting why it failed;
+    // whether it went well.
+    bool ListingWent(mpd_connection* c, bool ok);
     void NoteFileWritten(bool written, int error_number);
 
     Store& store_;
@@ -248,18 +221,8 @@ private:
     Status status_;
     Status missing_;
 
-    // Whether MPD's outputs hold audio, and so the end of the queue needs silence behind it.
-    bool outputs_hold_audio_ = false;
-    bool outputs_known_ = false;
-    bool silence_refused_ = false;
-    std::string silence_folder_;
-    std::set<std::string> silence_written_; // files of silence known to be there
-    // The song on air when silence began to play, and when that was; shown until the stop.
-    std::optional<Status> last_song_;
-    std::optional<Clock::time_point> tail_since_;
-    // The piece put behind the song on air in front of what follows it.
-    int guard_id_ = -1;
-    Status tail_shown_;
+    // The silence behind the end of the queue, where MPD's outputs hold audio.
+    MpdSilenceTail tail_;
 
     // The song kept on air by ClearPlaylist: its queue id, its file (to recognise it after a
     // reconnect) and the number it had in the list, which its title keeps showing, as
