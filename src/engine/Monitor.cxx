@@ -158,7 +158,12 @@ void Monitor::NowPlayingMonitor()
             ShowPosition("Played : " + *played_text + "  Remaining : " + *remaining_text);
     };
 
+    // The line as the last pass left it: what changed since is told.
+    const std::string before = windows_.jobs.lblplay.Text();
+    const bool was_gone = before == DisconnectedLine(player_.Names());
     if (!player_.PlayerRunning()) {
+        if (!was_gone)
+            Tell(ProgramEvent::What::PlayerGone);
         ShowNowPlaying(DisconnectedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
@@ -168,6 +173,9 @@ void Monitor::NowPlayingMonitor()
             watchdogs_.ArmAutoStart();
         return;
     }
+
+    if (was_gone)
+        Tell(ProgramEvent::What::PlayerBack);
 
     // One answer for the whole pass, so the branches below agree on what the player does.
     const int state = player_.PlayState();
@@ -184,6 +192,8 @@ void Monitor::NowPlayingMonitor()
         return;
     }
     if (state == 0) {
+        if (before != StoppedLine(player_.Names()))
+            Tell(ProgramEvent::What::PlayerStopped);
         ShowNowPlaying(StoppedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
@@ -212,6 +222,16 @@ void Monitor::NowPlayingMonitor()
     LogSongIfNew();
 }
 
+void Monitor::Tell(ProgramEvent::What what, std::string_view text)
+{
+    tessaril::Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = what;
+        event.text = text;
+        return event;
+    });
+}
+
 void Monitor::LogSongIfNew()
 {
     // A song is logged when its playing line first appears: not when play resumes after a
@@ -219,8 +239,10 @@ void Monitor::LogSongIfNew()
     const JobsWindowState& jobs = windows_.jobs;
     const std::string line = jobs.lblplay.Text();
     const std::string before = jobs.curttl.Text();
-    if (jobs.logsongs == "yes" && before != line && Lower(FirstChars(before, 6)) != "paused" &&
-        line != kUnknownLengthLine)
+    if (before == line || Lower(FirstChars(before, 6)) == "paused" || line == kUnknownLengthLine)
+        return;
+    Tell(ProgramEvent::What::SongChanged, line);
+    if (jobs.logsongs == "yes")
         log_.LogEvent(line, true);
 }
 

@@ -513,7 +513,7 @@ private:
         start.time = plan_.from;
         Add(std::move(start));
 
-        app_->Tick().SetNoteObserver([this](const SchedulerNote& note) { OnNote(note); });
+        app_->Events().Listen([this](const ProgramEvent& event) { OnEvent(event); });
         poll_ = time_->CreateTimer([this] { Poll(); });
         poll_->SetSingleShot(true);
         AimPoll();
@@ -638,9 +638,20 @@ private:
         return words;
     }
 
-    void OnNote(const SchedulerNote& note)
+    void OnEvent(const ProgramEvent& note)
     {
-        using What = SchedulerNote::What;
+        using What = ProgramEvent::What;
+        switch (note.what) {
+        case What::Fired:
+        case What::CueWaitStarted:
+        case What::CueWaitEnded:
+        case What::CueWaitGivenUp:
+        case What::PutOff:
+        case What::Moved:
+            break;
+        default:
+            return;
+        }
         Sync();
         const std::string subject =
             note.list ? std::string(ListWord(*note.list)) + " " + std::to_string(note.number)
@@ -704,6 +715,8 @@ private:
             Add(std::move(event));
             break;
         }
+        default:
+            break;
         }
     }
 
