@@ -108,9 +108,44 @@ Monitor::Monitor(Clock& clock, Player& player, MainWindows& windows, LiveFeed& l
 {
 }
 
+Monitor::LineKind Monitor::KindOf(std::string_view line) const
+{
+    if (line == DisconnectedLine(player_.Names()))
+        return LineKind::Gone;
+    if (line == PlayerErrorLine(player_.Names()))
+        return LineKind::Failed;
+    if (line == StoppedLine(player_.Names()))
+        return LineKind::Stopped;
+    return LineKind::OnAir;
+}
+
 void Monitor::ShowNowPlaying(std::string_view text)
 {
+    if (!events_ || !events_->Heard()) {
+        windows_.SetOnAll(&MainWindowState::lblplay, text);
+        return;
+    }
+    const LineKind was = KindOf(windows_.jobs.lblplay.Text());
     windows_.SetOnAll(&MainWindowState::lblplay, text);
+    const LineKind is = KindOf(text);
+    if (is == was)
+        return;
+    if (was == LineKind::Gone)
+        Tell(ProgramEvent::What::PlayerBack);
+    switch (is) {
+    case LineKind::Gone:
+        Tell(ProgramEvent::What::PlayerGone);
+        break;
+    case LineKind::Failed:
+        Tell(ProgramEvent::What::PlayerFailed);
+        break;
+    case LineKind::Stopped:
+        Tell(ProgramEvent::What::PlayerStopped);
+        break;
+    case LineKind::OnAir:
+        Tell(ProgramEvent::What::PlayerPlaying);
+        break;
+    }
 }
 
 void Monitor::ShowPosition(std::string_view text)
@@ -158,12 +193,7 @@ void Monitor::NowPlayingMonitor()
             ShowPosition("Played : " + *played_text + "  Remaining : " + *remaining_text);
     };
 
-    // The line as the last pass left it: what changed since is told.
-    const std::string before = windows_.jobs.lblplay.Text();
-    const bool was_gone = before == DisconnectedLine(player_.Names());
     if (!player_.PlayerRunning()) {
-        if (!was_gone)
-            Tell(ProgramEvent::What::PlayerGone);
         ShowNowPlaying(DisconnectedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())
@@ -173,9 +203,6 @@ void Monitor::NowPlayingMonitor()
             watchdogs_.ArmAutoStart();
         return;
     }
-
-    if (was_gone)
-        Tell(ProgramEvent::What::PlayerBack);
 
     // One answer for the whole pass, so the branches below agree on what the player does.
     const int state = player_.PlayState();
@@ -192,8 +219,6 @@ void Monitor::NowPlayingMonitor()
         return;
     }
     if (state == 0) {
-        if (before != StoppedLine(player_.Names()))
-            Tell(ProgramEvent::What::PlayerStopped);
         ShowNowPlaying(StoppedLine(player_.Names()));
         ShowPosition("");
         if (live_feed_.IsLiveFeedOn())

@@ -79,7 +79,8 @@ public:
     void ShowNowPlaying(std::string_view text);
     void ShowPosition(std::string_view text);
 
-    // Where the player going, coming back, standing stopped and a new song on air are told.
+    // Where the player going, coming back, failing, standing stopped, playing again and a new
+    // song on air are told: the first five as the now-playing line changes between them.
     void SetEvents(const ProgramEvents* events) { events_ = events; }
 
 private:
@@ -88,6 +89,9 @@ private:
                       const std::optional<std::string>& length);
     void LogSongIfNew();
     void Tell(ProgramEvent::What what, std::string_view text = {});
+    // What the now-playing line says of the player.
+    enum class LineKind { Gone, Failed, Stopped, OnAir };
+    LineKind KindOf(std::string_view line) const;
 
     Clock& clock_;
     Player& player_;

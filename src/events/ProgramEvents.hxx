@@ -48,15 +48,19 @@ struct ProgramEvent {
         // Live-feed mode began, playing stream `text`; it ended.
         LiveFeedStarted,
         LiveFeedEnded,
-        // The player stopped answering; it answers again; it was launched again by the
-        // auto-start.
+        // The player stopped answering; it answers again; it answers with an error; it was
+        // launched again by the auto-start.
         PlayerGone,
         PlayerBack,
+        PlayerFailed,
         PlayerRelaunched,
         // The player stood stopped for `number` seconds and the silence detector sent play.
         SilenceRestarted,
         // The player stands stopped: its list ran dry, or it was told to stop.
         PlayerStopped,
+        // It plays (or is paused, or plays a stream) again after it stood stopped, failed or
+        // was gone.
+        PlayerPlaying,
         // A shutdown job's countdown began.
         ShutdownStarted,
         // A new song is on air; `text`: the now-playing line.

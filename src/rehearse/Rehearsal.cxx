@@ -5,7 +5,6 @@
 #include "engine/Monitor.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "engine/Watchdogs.hxx"
-#include "player/PlayerNames.hxx"
 #include "jobs/LiveFeed.hxx"
 #include "log/EventLog.hxx"
 #include "platform/FileSystem.hxx"
@@ -229,6 +228,8 @@ private:
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, screen_, random_.get()},
                                              std::move(front_end));
+        // From the first pass on, before anything else is watched.
+        app_->Events().Listen([this](const ProgramEvent& event) { FollowLine(event); });
         return true;
     }
 
@@ -492,7 +493,7 @@ private:
         }
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs})
             list_count_[Index(kind)] = w.Rotation(kind).List1.Count();
-        stopped_ = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
+        stopped_ = line_ == Line::Stopped;
 
         Event start = Make(EventKind::Start, Band::Jobs, StartText());
         start.time = plan_.from;
@@ -611,6 +612,7 @@ private:
 
     // --- Watching the program.
 
+    enum class Line { OnAir, Gone, Failed, Stopped };
     struct UnderWay {
         long long number = 0;
         // Waiting for the song on air to end; it stays so while the run that follows does
@@ -843,7 +845,31 @@ private:
         plan_.ended_at = Now();
     }
 
-    // What the windows show, compared with what they showed: live feed, the player standing
+    // What the player's line says, as its events tell it; followed on its own, so that the
+    // moments the plan compares it at stay those of Sync.
+    void FollowLine(const ProgramEvent& event)
+    {
+        using What = ProgramEvent::What;
+        switch (event.what) {
+        case What::PlayerGone:
+            line_ = Line::Gone;
+            break;
+        case What::PlayerFailed:
+            line_ = Line::Failed;
+            break;
+        case What::PlayerStopped:
+            line_ = Line::Stopped;
+            break;
+        case What::PlayerBack:
+        case What::PlayerPlaying:
+            line_ = Line::OnAir;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // What the program is doing, compared with what it did: live feed, the player standing
     // stopped, the rotation lists running dry.
     void Sync()
     {
@@ -862,21 +888,20 @@ private:
                 event.name = stream;
                 Add(std::move(event));
             } else {
-                const std::string line = w.jobs.lblplay.Text();
                 std::string why = "a song of known length is on air";
                 if (app_->Watch().ShutdownCountdownRunning() || job_underway_)
                     why = "job " + Quoted(current_job_.name);
-                else if (line == StoppedLine(player_->Names()))
+                else if (line_ == Line::Stopped)
                     why = "the player stopped";
-                else if (line == DisconnectedLine(player_->Names()))
+                else if (line_ == Line::Gone)
                     why = "the player is gone";
-                else if (line == PlayerErrorLine(player_->Names()))
+                else if (line_ == Line::Failed)
                     why = "the player does not answer";
                 Add(Make(EventKind::Live, Band::LiveFeed, "ends: " + why));
             }
         }
 
-        const bool stopped = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
+        const bool stopped = line_ == Line::Stopped;
         if (stopped != stopped_) {
             stopped_ = stopped;
             if (stopped && !stopped_by_command_) {
@@ -1004,6 +1029,7 @@ private:
     // and its end.
     std::optional<UnderWay> job_underway_;
     std::optional<UnderWay> item_underway_[2];
+    Line line_ = Line::OnAir;
     bool live_ = false;
     bool stopped_ = false;
     bool stopped_by_command_ = false;

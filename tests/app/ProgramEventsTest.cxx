@@ -67,12 +67,16 @@ std::string Word(ProgramEvent::What what)
         return "player-gone";
     case What::PlayerBack:
         return "player-back";
+    case What::PlayerFailed:
+        return "player-failed";
     case What::PlayerRelaunched:
         return "player-relaunched";
     case What::SilenceRestarted:
         return "silence-restarted";
     case What::PlayerStopped:
         return "player-stopped";
+    case What::PlayerPlaying:
+        return "player-playing";
     case What::ShutdownStarted:
         return "shutdown-started";
     case What::SongChanged:
@@ -187,20 +191,26 @@ TEST_F(ProgramEventsTest, AListenerHearsTheDayInOrder)
     const std::vector<std::string> expected = {
         "09:00:05 fired 1",
         "09:00:05 job-ran 1 ok",
+        // The player stood stopped before the job.
+        "09:00:05 player-playing",
         "09:00:05 song-changed",
         // The song is the whole list: the player stops, the detector sends play ten seconds
         // later, and the song plays again.
         "09:01:05 player-stopped",
         "09:01:15 silence-restarted 10",
+        "09:01:15 player-playing",
         "09:01:15 song-changed",
         "09:02:15 player-stopped",
         "09:02:25 silence-restarted 10",
+        "09:02:25 player-playing",
         "09:02:25 song-changed",
         "09:03:25 player-stopped",
         "09:03:35 silence-restarted 10",
+        "09:03:35 player-playing",
         "09:03:35 song-changed",
         "09:04:35 player-stopped",
         "09:04:45 silence-restarted 10",
+        "09:04:45 player-playing",
         "09:04:45 song-changed",
         // The job asked for cued jingles: the jingle waits for the song on air to end.
         "09:05:05 fired jingle 1",
@@ -214,6 +224,7 @@ TEST_F(ProgramEventsTest, AListenerHearsTheDayInOrder)
         "09:07:00 fired 2",
         "09:07:00 live-started",
         "09:07:00 job-ran 2 ok",
+        "09:07:00 player-playing",
         "09:08:00 fired 3",
         "09:08:00 job-ran 3 ok",
         "09:08:00 live-ended",
@@ -222,6 +233,32 @@ TEST_F(ProgramEventsTest, AListenerHearsTheDayInOrder)
         "09:09:00 job-ran 4 failed",
         "09:09:00 shutdown-started",
         "09:09:00 player-stopped",
+    };
+    EXPECT_EQ(heard_, expected);
+}
+
+// The player goes away and the auto-start brings it back; later it answers with an error for
+// a while. Each change of what the player does is told once.
+TEST_F(ProgramEventsTest, ThePlayerGoingComingBackAndFailingIsToldOnce)
+{
+    Set(keys::kTessaril, keys::root::kAutostart, "yes");
+    ASSERT_EQ(App().Start(), StartupResult::Started);
+    time_.Run(2000);
+    Listen();
+    player_->Vanish();
+    time_.Run(20'000);
+    player_->FailPlayStateWith(2);
+    time_.Run(3000);
+    player_->FailPlayStateWith(std::nullopt);
+    time_.Run(3000);
+    const std::vector<std::string> expected = {
+        "09:00:02 player-gone",
+        // Six seconds later the auto-start launches it, and it comes up stopped.
+        "09:00:08 player-relaunched",
+        "09:00:09 player-back",
+        "09:00:09 player-stopped",
+        "09:00:22 player-failed",
+        "09:00:25 player-stopped",
     };
     EXPECT_EQ(heard_, expected);
 }
