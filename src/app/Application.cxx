@@ -117,6 +117,11 @@ Application::Application(Ports ports, FrontEnd front_end)
         std::move(hooks));
 
     watchdogs_->SetSchedulerWaiting([this] { return scheduler_->InPass(); });
+    live_feed_->SetEvents(&events_);
+    watchdogs_->SetEvents(&events_);
+    job_execution_->SetEvents(&events_);
+    monitor_->SetEvents(&events_);
+    scheduler_->SetEvents(&events_);
 
     windows_.jobs.Timer1.Bind(&scheduler_->Timer1());
     windows_.jobs.timersilen.Bind(&watchdogs_->timersilen());

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/Startup.hxx"
+#include "events/ProgramEvents.hxx"
 #include "platform/Clock.hxx"
 #include "platform/Dialogs.hxx"
 #include "platform/EventLoop.hxx"
@@ -158,6 +159,8 @@ public:
     Startup& StartupSequence() { return *startup_; }
     Watchdogs& Watch() { return *watchdogs_; }
     Monitor& NowPlaying() { return *monitor_; }
+    // What the program does, told as it happens (see ProgramEvents.hxx).
+    ProgramEvents& Events() { return events_; }
 
     // The event log file: tessaril.log in the player's folder.
     std::string LogPath();
@@ -195,6 +198,8 @@ private:
 
     // The window states come first: every module writes them.
     MainWindows windows_;
+    // Before the modules that tell it, so that it outlives them.
+    ProgramEvents events_;
     std::unique_ptr<RandomNumbers> own_random_;
     std::unique_ptr<NextItem> next_item_;
     std::unique_ptr<EventLog> log_;

@@ -108,9 +108,44 @@ Monitor::Monitor(Clock& clock, Player& player, MainWindows& windows, LiveFeed& l
 {
 }
 
+Monitor::LineKind Monitor::KindOf(std::string_view line) const
+{
+    if (line == DisconnectedLine(player_.Names()))
+        return LineKind::Gone;
+    if (line == PlayerErrorLine(player_.Names()))
+        return LineKind::Failed;
+    if (line == StoppedLine(player_.Names()))
+        return LineKind::Stopped;
+    return LineKind::OnAir;
+}
+
 void Monitor::ShowNowPlaying(std::string_view text)
 {
+    if (!events_ || !events_->Heard()) {
+        windows_.SetOnAll(&MainWindowState::lblplay, text);
+        return;
+    }
+    const LineKind was = KindOf(windows_.jobs.lblplay.Text());
     windows_.SetOnAll(&MainWindowState::lblplay, text);
+    const LineKind is = KindOf(text);
+    if (is == was)
+        return;
+    if (was == LineKind::Gone)
+        Tell(ProgramEvent::What::PlayerBack);
+    switch (is) {
+    case LineKind::Gone:
+        Tell(ProgramEvent::What::PlayerGone);
+        break;
+    case LineKind::Failed:
+        Tell(ProgramEvent::What::PlayerFailed);
+        break;
+    case LineKind::Stopped:
+        Tell(ProgramEvent::What::PlayerStopped);
+        break;
+    case LineKind::OnAir:
+        Tell(ProgramEvent::What::PlayerPlaying);
+        break;
+    }
 }
 
 void Monitor::ShowPosition(std::string_view text)
@@ -212,6 +247,16 @@ void Monitor::NowPlayingMonitor()
     LogSongIfNew();
 }
 
+void Monitor::Tell(ProgramEvent::What what, std::string_view text)
+{
+    tessaril::Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = what;
+        event.text = text;
+        return event;
+    });
+}
+
 void Monitor::LogSongIfNew()
 {
     // A song is logged when its playing line first appears: not when play resumes after a
@@ -219,8 +264,10 @@ void Monitor::LogSongIfNew()
     const JobsWindowState& jobs = windows_.jobs;
     const std::string line = jobs.lblplay.Text();
     const std::string before = jobs.curttl.Text();
-    if (jobs.logsongs == "yes" && before != line && Lower(FirstChars(before, 6)) != "paused" &&
-        line != kUnknownLengthLine)
+    if (before == line || Lower(FirstChars(before, 6)) == "paused" || line == kUnknownLengthLine)
+        return;
+    Tell(ProgramEvent::What::SongChanged, line);
+    if (jobs.logsongs == "yes")
         log_.LogEvent(line, true);
 }
 

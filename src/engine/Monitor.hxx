@@ -14,6 +14,7 @@
 
 #include "base/Time.hxx"
 #include "engine/Watchdogs.hxx"
+#include "events/ProgramEvents.hxx"
 #include "jobs/LiveFeed.hxx"
 #include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
@@ -78,11 +79,19 @@ public:
     void ShowNowPlaying(std::string_view text);
     void ShowPosition(std::string_view text);
 
+    // Where the player going, coming back, failing, standing stopped, playing again and a new
+    // song on air are told: the first five as the now-playing line changes between them.
+    void SetEvents(const ProgramEvents* events) { events_ = events; }
+
 private:
     // "Playing : " / "Paused : " and the parts, then the length in brackets.
     void ShowPlayLine(std::string_view prefix, const TitleParts& shown,
                       const std::optional<std::string>& length);
     void LogSongIfNew();
+    void Tell(ProgramEvent::What what, std::string_view text = {});
+    // What the now-playing line says of the player.
+    enum class LineKind { Gone, Failed, Stopped, OnAir };
+    LineKind KindOf(std::string_view line) const;
 
     Clock& clock_;
     Player& player_;
@@ -90,6 +99,7 @@ private:
     LiveFeed& live_feed_;
     EventLog& log_;
     Watchdogs& watchdogs_;
+    const ProgramEvents* events_ = nullptr;
 };
 
 } // namespace tessaril

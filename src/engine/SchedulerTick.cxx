@@ -336,12 +336,13 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     const bool cue_wait_given_up =
         (windows_.jingles.Label3.Visible() && windows_.jingles.Label4.Text() == kCueWaitText) ||
         (windows_.hvr.Label3.Visible() && windows_.hvr.Label4.Text() == kCueWaitText);
-    if (note_observer_) {
+    if (events_ && events_->Heard()) {
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
             const RotationWindowState& window = windows_.Rotation(kind);
             if (window.Label3.Visible() && window.Label4.Text() == kCueWaitText)
                 Note(SchedulerNote::What::CueWaitGivenUp, kind,
-                     NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field));
+                     NoticeNumber(window.Label3, TextsOf(kind).notice, window.next_field), {}, {},
+                     {}, SchedulerNote::Reason::None, LeadingInteger(jobs.nextjob.Text()));
         }
     }
     if (windows_.jingles.Label3.Visible()) {
@@ -389,8 +390,7 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     job_text = kRunningNow;
     // The song on air plays on; only the list behind it goes, and only once it is saved.
     if (cue && !ends_programme && !inserts_.SavePlaylist(SavedPlaylistFile(player_))) {
-        if (LogEvents())
-            LogJob(name, false, inserts_.FailureReason());
+        LogJob(n, name, false, inserts_.FailureReason());
         ClearRunningNotices(windows_);
         calendar_.RequestReload();
         return Next::EndPass;
@@ -420,7 +420,7 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     }
 
     const bool result = run_job_ ? run_job_(n, false) : false;
-    LogJob(name, result, hooks_.job_failure ? hooks_.job_failure() : std::string());
+    LogJob(n, name, result, hooks_.job_failure ? hooks_.job_failure() : std::string());
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -445,7 +445,7 @@ void Scheduler::JobCueWait(std::string& job_text)
     if (ReadSavedPlaylist(store_) && !player_.PlayerRunning()) {
         inserts_.SetRecordLeft(true);
         Note(SchedulerNote::What::CueWaitEnded, std::nullopt, n, name);
-        LogJob(name, false, "the player went away during the cue wait");
+        LogJob(n, name, false, "the player went away during the cue wait");
         jobs.lbltitle.SetText("");
         ClearRunningNotices(windows_);
         calendar_.RequestReload();
@@ -467,7 +467,7 @@ void Scheduler::JobCueWait(std::string& job_text)
         !run.empty() && run != reason)
         reason = reason.empty() ? run : reason + "; " + run;
     const bool ok = result && reason.empty();
-    LogJob(name, ok, reason);
+    LogJob(n, name, ok, reason);
     jobs.lbltitle.SetText("");
     ClearRunningNotices(windows_);
     calendar_.RequestReload();
@@ -499,19 +499,20 @@ void Scheduler::ChooseNext(RotationKind kind)
 
 void Scheduler::Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,
                      std::string_view text, TimeOfDay due, TimeOfDay near,
-                     SchedulerNote::Reason reason)
+                     SchedulerNote::Reason reason, long long job)
 {
-    if (!note_observer_)
-        return;
-    SchedulerNote note;
-    note.what = what;
-    note.list = list;
-    note.number = number;
-    note.text = text;
-    note.due = due;
-    note.near = near;
-    note.reason = reason;
-    note_observer_(note);
+    Tell(events_, [&] {
+        SchedulerNote note;
+        note.what = what;
+        note.list = list;
+        note.number = number;
+        note.text = text;
+        note.due = due;
+        note.near = near;
+        note.reason = reason;
+        note.job = job;
+        return note;
+    });
 }
 
 bool Scheduler::LogEvents()
@@ -521,12 +522,30 @@ bool Scheduler::LogEvents()
 
 void Scheduler::LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason)
 {
+    Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::InsertEnded;
+        event.list = kind;
+        event.number = n;
+        event.ok = ok;
+        event.why = reason;
+        return event;
+    });
     if (LogEvents())
         log_.LogEvent(WithReason(Concat({TextsOf(kind).log, std::to_string(n)}), reason), ok);
 }
 
-void Scheduler::LogJob(const std::string& name, bool ok, const std::string& reason)
+void Scheduler::LogJob(long long n, const std::string& name, bool ok, const std::string& reason)
 {
+    Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::JobRan;
+        event.number = n;
+        event.text = name;
+        event.ok = ok;
+        event.why = ok ? std::string() : reason;
+        return event;
+    });
     if (LogEvents())
         log_.LogEvent(WithReason(name, ok ? std::string() : reason), ok);
 }
@@ -762,6 +781,14 @@ void Scheduler::GiveBackLeft()
     if (left == LeftRecord::Waiting)
         return;
     inserts_.SetRecordLeft(false);
+    if (left != LeftRecord::None)
+        Tell(events_, [&] {
+            ProgramEvent event;
+            event.what = ProgramEvent::What::ListGivenBack;
+            event.text = underway;
+            event.ok = left == LeftRecord::GivenBack;
+            return event;
+        });
     if (left != LeftRecord::None && LogEvents())
         log_.LogEvent("Saved playlist given back: " + underway + " was cut short",
                       left == LeftRecord::GivenBack);
@@ -808,7 +835,9 @@ void Scheduler::MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
     DueField(kind).SetText(FormatTime(due));
     RotationWindowState& window = windows_.Rotation(kind);
     const long long n = LeadingInteger(window.next_field.Text());
-    Note(SchedulerNote::What::Moved, kind, n, {}, due, near, reason);
+    Note(SchedulerNote::What::Moved, kind, n, {}, due, near, reason,
+         reason == SchedulerNote::Reason::NearJob ? LeadingInteger(windows_.jobs.nextjob.Text())
+                                                  : 0);
     const std::string number = std::to_string(n);
     const int remaining = ClockDistance(due, clock_.Now().time);
     window.lblcountdown.SetText(

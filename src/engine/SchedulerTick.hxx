@@ -16,6 +16,7 @@
 
 #include "engine/JobCalendar.hxx"
 #include "engine/Notices.hxx"
+#include "events/ProgramEvents.hxx"
 #include "log/EventLog.hxx"
 #include "platform/Clock.hxx"
 #include "platform/EventLoop.hxx"
@@ -97,37 +98,8 @@ struct SchedulerHooks {
     std::function<std::string()> job_failure;
 };
 
-// What a pass decided that shows in no window line or log, told to whoever follows the scheduler
-// from outside (a rehearsal of the day lists them). Nothing in the program depends on a note,
-// and without an observer none is made.
-struct SchedulerNote {
-    enum class What {
-        // Job `number` (`text`: its name), or item `number` of `list` (`text`: its file), at
-        // its second.
-        Fired,
-        // It waits for the song on air to end.
-        CueWaitStarted,
-        // The song on air has ended: the job runs, the item is on air.
-        CueWaitEnded,
-        // An insert's cue wait was abandoned for a job.
-        CueWaitGivenUp,
-        // The insert falls due again at `due`, for `reason`.
-        PutOff,
-        // The spacing step moved the insert's due time to `due`, for `reason`, away from
-        // `near` (the planned job's time, or the jingle's due time).
-        Moved,
-    };
-    enum class Reason { None, JobUnderWay, OtherInsertUnderWay, NearJob, NearJingle };
-
-    What what = What::Fired;
-    // The list for an insert; none for a job.
-    std::optional<RotationKind> list;
-    long long number = 0;
-    std::string text;
-    TimeOfDay due{};
-    TimeOfDay near{};
-    Reason reason = Reason::None;
-};
+// The scheduler's own events: what a pass decided, also what shows in no window line or log.
+using SchedulerNote = ProgramEvent;
 
 // Owns Timer1; its event is SchedulerTick.
 class Scheduler
@@ -169,11 +141,8 @@ public:
     void ShowOtherCountdowns(std::string_view job_text, std::string_view jingle_text,
                              std::string_view hvr_text);
 
-    // Receives every note from now on; an empty function stops them.
-    void SetNoteObserver(std::function<void(const SchedulerNote&)> observer)
-    {
-        note_observer_ = std::move(observer);
-    }
+    // Where the scheduler tells what it does; nothing (the default) tells no one.
+    void SetEvents(const ProgramEvents* events) { events_ = events; }
 
 private:
     enum class Next { GoOn, SkipJingles, EndPass };
@@ -201,12 +170,12 @@ private:
     void ApplyInterval(RotationKind kind);
     void ChooseNext(RotationKind kind);
     void LogInsert(RotationKind kind, long long n, bool ok, std::string_view reason = {});
-    void LogJob(const std::string& name, bool ok, const std::string& reason);
+    void LogJob(long long n, const std::string& name, bool ok, const std::string& reason);
     bool LogEvents();
     Field& DueField(RotationKind kind);
     void Note(SchedulerNote::What what, std::optional<RotationKind> list, long long number,
               std::string_view text = {}, TimeOfDay due = {}, TimeOfDay near = {},
-              SchedulerNote::Reason reason = SchedulerNote::Reason::None);
+              SchedulerNote::Reason reason = SchedulerNote::Reason::None, long long job = 0);
 
     Store& store_;
     Clock& clock_;
@@ -223,7 +192,7 @@ private:
     bool in_pass_ = false;
     // Why the player refused the file of the job waiting for its cue, logged when it runs.
     std::string cue_job_refusal_;
-    std::function<void(const SchedulerNote&)> note_observer_;
+    const ProgramEvents* events_ = nullptr;
 };
 
 } // namespace tessaril

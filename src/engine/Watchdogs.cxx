@@ -160,6 +160,12 @@ void Watchdogs::SilenceDetectorEvent()
         return;
 
     ShowTimerBanner(windows_, "Sending 'play' command...");
+    Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::SilenceRestarted;
+        event.number = LeadingInteger(windows_.jobs.silencedet.Text());
+        return event;
+    });
     player_.StartPlay();
     WaitForLine(false);
     if (StandDownForShutdown(*timersilen_))
@@ -212,6 +218,11 @@ void Watchdogs::AutoStartEvent()
     ShowTimerBanner(windows_, "Starting " + std::string(player_.Names().name) + "...");
     // A launch that starts no process is treated as one after which the player did not come
     // up: it is tried again at the next round.
+    Tell(events_, [] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::PlayerRelaunched;
+        return event;
+    });
     player_.LaunchPlayer();
     WaitForLine(true);
     if (StandDownForShutdown(*timerstartwinamp_))
@@ -238,6 +249,11 @@ void Watchdogs::ShutdownCountdownEvent()
     if (tmrshutdown_->Interval() == kShutdownStartPeriodMs) {
         tmrshutdown_->SetInterval(kWatchdogPeriodMs);
         SetTimerCount(kShutdownCount);
+        Tell(events_, [] {
+            ProgramEvent event;
+            event.what = ProgramEvent::What::ShutdownStarted;
+            return event;
+        });
         return;
     }
     SetTimerCount(static_cast<std::int16_t>(TimerCount() - 1));

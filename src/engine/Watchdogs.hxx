@@ -21,6 +21,7 @@
 // nothing, so one attempt is never counted twice. User-interface thread only.
 #pragma once
 
+#include "events/ProgramEvents.hxx"
 #include "platform/EventLoop.hxx"
 #include "platform/System.hxx"
 #include "player/Player.hxx"
@@ -81,6 +82,9 @@ public:
         scheduler_waiting_ = std::move(waiting);
     }
 
+    // Where the play commands, the launches and the start of a shutdown countdown are told.
+    void SetEvents(const ProgramEvents* events) { events_ = events; }
+
     // The shared count, as a signed 16-bit number.
     std::int16_t TimerCount() const;
     void SetTimerCount(std::int16_t count);
@@ -112,6 +116,7 @@ private:
     System& system_;
     std::function<void()> end_program_;
     std::function<bool()> scheduler_waiting_;
+    const ProgramEvents* events_ = nullptr;
 
     bool in_silence_event_ = false;
     bool in_autostart_event_ = false;

@@ -206,6 +206,16 @@ void JobExecution::RunJobCommand()
     const std::string name =
         store_.ReadValue(kLM, keys::JobKey(n), keys::job::kJobname, "Job " + std::to_string(n));
     const bool result = RunJob(n, false);
+    Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::JobRan;
+        event.number = n;
+        event.text = name;
+        event.ok = result;
+        event.why = result ? std::string() : failure_;
+        event.by_hand = true;
+        return event;
+    });
     if (log_ != nullptr &&
         Lower(store_.ReadValue(kLM, keys::kTessaril, keys::root::kLogevents, "yes")) == "yes")
         log_->LogEvent(WithReason(name + " (by hand)", result ? std::string() : failure_), result);

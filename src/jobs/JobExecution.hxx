@@ -8,6 +8,7 @@
 // middle of a job. User-interface thread only.
 #pragma once
 
+#include "events/ProgramEvents.hxx"
 #include "jobs/LiveFeed.hxx"
 #include "jobs/Switches.hxx"
 #include "log/EventLog.hxx"
@@ -50,6 +51,8 @@ public:
 
     // Where RunJobCommand logs its runs; without it they are not logged.
     void SetEventLog(EventLog& log) { log_ = &log; }
+    // Where RunJobCommand tells its runs (the scheduler tells those it runs itself).
+    void SetEvents(const ProgramEvents* events) { events_ = events; }
     // Why the last run failed, for the event log: each refused file and the player's words
     // ("No such song: /music/news.mp3"); "" when nothing was refused.
     const std::string& Failure() const { return failure_; }
@@ -72,6 +75,7 @@ private:
     ListFiles& list_files_;
     Timer& shutdown_timer_;
     EventLog* log_ = nullptr;
+    const ProgramEvents* events_ = nullptr;
     std::string failure_;
 };
 

@@ -29,6 +29,12 @@ void LiveFeed::StartLiveFeed(const std::string& stream)
     for (MainWindowState* w : windows_.Main())
         w->Command12.SetEnabled(true);
     SetLocked(true);
+    Tell(events_, [&] {
+        ProgramEvent event;
+        event.what = ProgramEvent::What::LiveFeedStarted;
+        event.text = stream;
+        return event;
+    });
 
     player_.WritePlaylist();
     loop_.Pause(100);
@@ -41,6 +47,7 @@ void LiveFeed::StartLiveFeed(const std::string& stream)
 
 void LiveFeed::EndLiveFeed()
 {
+    const bool was_on = IsLiveFeedOn();
     const std::string jngstat =
         store_.ReadValue(Root::LocalMachine, keys::kTessaril, keys::root::kJngstat, "on");
     const std::string hvrstat =
@@ -53,6 +60,12 @@ void LiveFeed::EndLiveFeed()
     for (MainWindowState* w : windows_.Main())
         w->Command12.SetEnabled(false);
     SetLocked(false);
+    if (was_on)
+        Tell(events_, [] {
+            ProgramEvent event;
+            event.what = ProgramEvent::What::LiveFeedEnded;
+            return event;
+        });
 }
 
 void LiveFeed::StopLiveFeedCommand()

@@ -5,6 +5,7 @@
 // User-interface thread only; the pauses let the scheduler tick run.
 #pragma once
 
+#include "events/ProgramEvents.hxx"
 #include "jobs/Switches.hxx"
 #include "platform/EventLoop.hxx"
 #include "player/Player.hxx"
@@ -39,6 +40,10 @@ public:
     // All three "Stop live feed" buttons enabled.
     bool IsLiveFeedOn() const;
 
+    // Where entering the mode (every time, with its stream) and leaving it (when it was on) are
+    // told; nothing tells no one.
+    void SetEvents(const ProgramEvents* events) { events_ = events; }
+
 private:
     void SetLocked(bool locked);
 
@@ -48,6 +53,7 @@ private:
     Player& player_;
     EventLoop& loop_;
     std::function<std::string()> player_folder_;
+    const ProgramEvents* events_ = nullptr;
 };
 
 } // namespace tessaril

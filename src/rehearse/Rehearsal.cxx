@@ -5,7 +5,6 @@
 #include "engine/Monitor.hxx"
 #include "engine/SchedulerTick.hxx"
 #include "engine/Watchdogs.hxx"
-#include "player/PlayerNames.hxx"
 #include "jobs/LiveFeed.hxx"
 #include "log/EventLog.hxx"
 #include "platform/FileSystem.hxx"
@@ -51,7 +50,6 @@ constexpr double kPollPeriodMs = 100;
 constexpr double kPollPhaseMs = 50;
 // Virtual time run between looks at the progress and the cancel request.
 constexpr double kStepMs = 60'000;
-constexpr std::string_view kPlayCommandBanner = "Sending 'play' command...";
 
 // The computer is never shut down and nothing is started: both are only noted.
 class NotingSystem final : public System
@@ -111,19 +109,6 @@ std::string Quoted(std::string_view text)
 std::string Duration(int seconds)
 {
     return FormatTime({seconds < 0 ? 0 : seconds % kSecondsPerDay});
-}
-
-// "Now running Job 4..." gives 4; 0 when the line names none.
-long long NumberIn(const std::string& notice, std::string_view prefix)
-{
-    if (!notice.starts_with(prefix))
-        return 0;
-    return LeadingInteger(std::string_view(notice).substr(prefix.size()));
-}
-
-bool Shown(const Label& line)
-{
-    return line.Visible() && !line.Text().empty();
 }
 
 std::string_view ListWord(RotationKind kind)
@@ -201,9 +186,9 @@ private:
         player_folder_ = folder_ + kPathSeparator;
 
         // Changed in the copy where the rehearsal needs it and the day does not depend on it:
-        // every job and insert is logged (the rehearsal reads them from the log, whatever the
-        // station logs), songs are not, the log is never trimmed, and the start is quick and
-        // leaves the player as it stands (autoplay is put back once the program has started).
+        // every job and insert is logged, whatever the station logs, songs are not, the log is
+        // never trimmed, and the start is quick and leaves the player as it stands (autoplay is
+        // put back once the program has started).
         store_->WriteValue(kLm, keys::kTessaril, keys::root::kLogevents, "yes");
         store_->WriteValue(kLm, keys::kTessaril, keys::root::kLogsongs, "no");
         store_->WriteValue(kLm, keys::kTessaril, keys::root::kTrimlog, "0");
@@ -234,11 +219,12 @@ private:
 
         FrontEnd front_end;
         front_end.own_folder = [this] { return folder_; };
-        front_end.log_written = [this](const std::string& line) { OnLog(line); };
         front_end.end_program = [this] { ended_ = true; };
         app_ = std::make_unique<Application>(Ports{*store_, *time_, *time_, *dialogs_, *player_,
                                                    *system_, *launcher_, screen_, random_.get()},
                                              std::move(front_end));
+        // From the first pass on, before anything else is watched.
+        app_->Events().Listen([this](const ProgramEvent& event) { FollowLine(event); });
         return true;
     }
 
@@ -502,13 +488,13 @@ private:
         }
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs})
             list_count_[Index(kind)] = w.Rotation(kind).List1.Count();
-        stopped_ = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
+        stopped_ = line_ == Line::Stopped;
 
         Event start = Make(EventKind::Start, Band::Jobs, StartText());
         start.time = plan_.from;
         Add(std::move(start));
 
-        app_->Tick().SetNoteObserver([this](const SchedulerNote& note) { OnNote(note); });
+        app_->Events().Listen([this](const ProgramEvent& event) { OnEvent(event); });
         poll_ = time_->CreateTimer([this] { Poll(); });
         poll_->SetSingleShot(true);
         AimPoll();
@@ -621,21 +607,60 @@ private:
 
     // --- Watching the program.
 
+    enum class Line { OnAir, Gone, Failed, Stopped };
+    struct UnderWay {
+        long long number = 0;
+        // Waiting for the song on air to end; it stays so while the run that follows does
+        // its work.
+        bool cue = false;
+    };
+
     static int Index(RotationKind kind) { return kind == RotationKind::Jingles ? 0 : 1; }
 
     std::string JobNoticeWords()
     {
-        const MainWindows& w = app_->Windows();
-        const long long n = NumberIn(w.jobs.Label3.Text(), "Now running Job ");
+        const long long n = job_underway_ ? job_underway_->number : 0;
         std::string words = "job " + std::to_string(n);
         if (n == current_job_.number && !current_job_.name.empty())
             words += " " + Quoted(current_job_.name);
         return words;
     }
 
-    void OnNote(const SchedulerNote& note)
+    void OnEvent(const ProgramEvent& note)
     {
-        using What = SchedulerNote::What;
+        using What = ProgramEvent::What;
+        switch (note.what) {
+        case What::Fired:
+        case What::CueWaitStarted:
+        case What::CueWaitEnded:
+        case What::CueWaitGivenUp:
+        case What::PutOff:
+        case What::Moved:
+            break;
+        case What::JobRan:
+            // A job run with the "Run job" button makes no insert wait and is no planned job.
+            if (note.by_hand)
+                return;
+            Sync();
+            OnJobRan(note);
+            job_underway_.reset();
+            return;
+        case What::InsertEnded:
+            Sync();
+            OnInsertEnded(note);
+            item_underway_[Index(*note.list)].reset();
+            return;
+        case What::SilenceRestarted:
+            Sync();
+            SilenceRestart(note.number);
+            return;
+        case What::PlayerRelaunched:
+            Sync();
+            Add(Make(EventKind::Relaunch, Band::Watchdogs, "the player is started again"));
+            return;
+        default:
+            return;
+        }
         Sync();
         const std::string subject =
             note.list ? std::string(ListWord(*note.list)) + " " + std::to_string(note.number)
@@ -645,11 +670,15 @@ private:
             if (!note.list) {
                 current_job_ = {note.number, note.text};
                 fired_.insert({Now(), note.text});
+                job_underway_ = UnderWay{note.number};
             } else {
                 fired_item_[Index(*note.list)] = {note.number, note.text};
+                item_underway_[Index(*note.list)] = UnderWay{note.number};
             }
             break;
         case What::CueWaitStarted: {
+            if (std::optional<UnderWay>& underway = UnderWayOf(note.list))
+                underway->cue = true;
             Event event = Make(EventKind::Cue, BandOf(note.list), "");
             event.number = note.number;
             event.name = note.text;
@@ -660,26 +689,22 @@ private:
             CloseCue(CueKey(note.list), "");
             break;
         case What::CueWaitGivenUp:
-            CloseCue(CueKey(note.list), "given up for job " + app_->Windows().jobs.nextjob.Text());
+            CloseCue(CueKey(note.list), "given up for job " + std::to_string(note.job));
+            UnderWayOf(note.list).reset();
             break;
         case What::PutOff: {
-            const MainWindows& w = app_->Windows();
             std::string why;
             if (note.reason == SchedulerNote::Reason::JobUnderWay) {
                 why = JobNoticeWords() +
-                      (w.jobs.Label4.Text() == kCueWaitText ? " waits for its cue" : " runs");
+                      (job_underway_ && job_underway_->cue ? " waits for its cue" : " runs");
             } else {
                 const RotationKind other = *note.list == RotationKind::Jingles
                                                ? RotationKind::Songs
                                                : RotationKind::Jingles;
-                const RotationWindowState& window = app_->Windows().Rotation(other);
-                why =
-                    std::string(ListWord(other)) + " " +
-                    std::to_string(NumberIn(window.Label3.Text(), other == RotationKind::Jingles
-                                                                      ? "Now running Jingle "
-                                                                      : "Now running HVR song ")) +
-                    (window.Label4.Text() == kCueWaitText ? " waits for its cue"
-                                                          : " is being inserted");
+                const std::optional<UnderWay>& underway = item_underway_[Index(other)];
+                why = std::string(ListWord(other)) + " " +
+                      std::to_string(underway ? underway->number : 0) +
+                      (underway && underway->cue ? " waits for its cue" : " is being inserted");
             }
             Event event = Make(EventKind::PutOff, BandOf(note.list),
                                subject + " to " + FormatTime(note.due) + ": " + why);
@@ -690,7 +715,7 @@ private:
         case What::Moved: {
             const std::string why =
                 note.reason == SchedulerNote::Reason::NearJob
-                    ? "within a minute of job " + app_->Windows().jobs.nextjob.Text() + " at " +
+                    ? "within a minute of job " + std::to_string(note.job) + " at " +
                           FormatTime(note.near)
                     : "within a minute of the jingle due at " + FormatTime(note.near);
             Event event = Make(EventKind::Spacing, BandOf(note.list),
@@ -699,6 +724,8 @@ private:
             Add(std::move(event));
             break;
         }
+        default:
+            break;
         }
     }
 
@@ -719,81 +746,58 @@ private:
         Add(std::move(event));
     }
 
-    void OnLog(const std::string& line)
+    // What was under way for the list (none: the job).
+    std::optional<UnderWay>& UnderWayOf(std::optional<RotationKind> list)
     {
-        Sync();
-        // "05 March 2010 | 14:03:00 | OK Jingle 3"
-        const std::size_t bar = line.find(" | ", line.find(" | ") + 1);
-        if (bar == std::string::npos)
-            return;
-        std::string rest = line.substr(bar + 3);
-        bool ok = true;
-        if (rest.starts_with("OK "))
-            rest.erase(0, 3);
-        else if (rest.starts_with("FAILED ")) {
-            ok = false;
-            rest.erase(0, 7);
-        } else {
-            return;
-        }
-        if (rest == "Tessaril Startup" || rest == "Tessaril Exit")
-            return;
-        // A failure may say why after the event's own text: "Noon news | No such song: ...".
-        const auto reason_after = [&](const std::string& known) {
-            return ok ? std::string() : ReasonAfter(rest, known);
-        };
+        return list ? item_underway_[Index(*list)] : job_underway_;
+    }
 
-        const MainWindows& w = app_->Windows();
-        // A job's run is logged while its notice still shows, and only then: no insert is
-        // made while a job runs or waits.
-        if (Shown(w.jobs.Label3)) {
-            const long long n = NumberIn(w.jobs.Label3.Text(), "Now running Job ");
-            std::string name = rest;
-            std::string reason;
-            if (n == current_job_.number) {
-                reason = reason_after(current_job_.name);
-                if (!reason.empty())
-                    name = current_job_.name;
-            }
-            std::string text =
-                std::to_string(n) + " " + Quoted(name) + " " + (ok ? "OK" : "FAILED");
+    void OnJobRan(const ProgramEvent& ran)
+    {
+        const long long n = ran.number;
+        const bool ok = ran.ok;
+        // Named as the event log names the run, a failure's reason after the name; the reason
+        // is told apart when the run is the fired job's, as its name shows.
+        std::string name = WithReason(ran.text, ran.why);
+        std::string reason;
+        if (n == current_job_.number && !ok) {
+            reason = ReasonAfter(name, current_job_.name);
             if (!reason.empty())
-                text += ": " + reason;
-            if (app_->Watch().ShutdownCountdownRunning())
-                text += ": the shutdown countdown starts";
-            Event event = Make(EventKind::Job, Band::Jobs, text);
-            event.number = n;
-            event.name = name;
-            event.ok = ok;
-            Add(std::move(event));
-            return;
+                name = current_job_.name;
         }
-        // A job run with the "Run job" button: no insert, whatever its name begins with.
-        if (rest.ends_with(" (by hand)"))
-            return;
-        for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs}) {
-            const std::string prefix = kind == RotationKind::Jingles ? "Jingle " : "HVR Song ";
-            if (!rest.starts_with(prefix))
-                continue;
-            const long long n = LeadingInteger(std::string_view(rest).substr(prefix.size()));
-            const FiredItem& fired = fired_item_[Index(kind)];
-            const std::string path =
-                fired.number == n ? fired.path : ReadItem(*store_, ListOf(kind), n);
-            std::string text = std::to_string(n) + " " + path + " " + (ok ? "OK" : "FAILED");
-            const std::string reason = reason_after(prefix + std::to_string(n));
-            if (!reason.empty())
-                text += ": the player did not take it: " + reason;
-            else if (!ok)
-                text += FileExists(path) ? ": the player did not take it"
-                                         : ": the file does not exist; deleted from the list";
-            Event event = Make(kind == RotationKind::Jingles ? EventKind::Jingle : EventKind::Hvr,
-                               BandOf(kind), text);
-            event.number = n;
-            event.name = path;
-            event.ok = ok;
-            Add(std::move(event));
-            return;
-        }
+        std::string text = std::to_string(n) + " " + Quoted(name) + " " + (ok ? "OK" : "FAILED");
+        if (!reason.empty())
+            text += ": " + reason;
+        if (app_->Watch().ShutdownCountdownRunning())
+            text += ": the shutdown countdown starts";
+        Event event = Make(EventKind::Job, Band::Jobs, text);
+        event.number = n;
+        event.name = name;
+        event.ok = ok;
+        Add(std::move(event));
+    }
+
+    void OnInsertEnded(const ProgramEvent& ended)
+    {
+        const RotationKind kind = *ended.list;
+        const long long n = ended.number;
+        const bool ok = ended.ok;
+        const FiredItem& fired = fired_item_[Index(kind)];
+        const std::string path =
+            fired.number == n ? fired.path : ReadItem(*store_, ListOf(kind), n);
+        std::string text = std::to_string(n) + " " + path + " " + (ok ? "OK" : "FAILED");
+        const std::string reason = ok ? std::string() : ended.why;
+        if (!reason.empty())
+            text += ": the player did not take it: " + reason;
+        else if (!ok)
+            text += FileExists(path) ? ": the player did not take it"
+                                     : ": the file does not exist; deleted from the list";
+        Event event = Make(kind == RotationKind::Jingles ? EventKind::Jingle : EventKind::Hvr,
+                           BandOf(kind), text);
+        event.number = n;
+        event.name = path;
+        event.ok = ok;
+        Add(std::move(event));
     }
 
     void OnCommand(const std::string& command)
@@ -801,13 +805,6 @@ private:
         if (!app_)
             return;
         Sync();
-        const MainWindows& w = app_->Windows();
-        if (command == "StartPlay" && w.jobs.lbltimer.Visible() &&
-            w.jobs.lbltimer.Text() == kPlayCommandBanner) {
-            SilenceRestart();
-        } else if (command == "LaunchPlayer") {
-            Add(Make(EventKind::Relaunch, Band::Watchdogs, "the player is started again"));
-        }
         if (command == "StopPlay")
             stopped_by_command_ = true;
         else if (command == "StartPlay")
@@ -816,12 +813,10 @@ private:
 
     // A player with nothing to play stays stopped, and the detector tries again and again: one
     // line for the whole run of tries.
-    void SilenceRestart()
+    void SilenceRestart(long long seconds)
     {
-        const MainWindows& w = app_->Windows();
-        const std::string first = "the player stood stopped for " +
-                                  std::to_string(LeadingInteger(w.jobs.silencedet.Text())) +
-                                  " seconds: play sent";
+        const std::string first =
+            "the player stood stopped for " + std::to_string(seconds) + " seconds: play sent";
         if (silence_event_ && stopped_ && plan_.events.size() == *silence_event_ + 1 &&
             plan_.events.back().kind == EventKind::Silence) {
             ++silence_repeats_;
@@ -845,7 +840,31 @@ private:
         plan_.ended_at = Now();
     }
 
-    // What the windows show, compared with what they showed: live feed, the player standing
+    // What the player's line says, as its events tell it; followed on its own, so that the
+    // moments the plan compares it at stay those of Sync.
+    void FollowLine(const ProgramEvent& event)
+    {
+        using What = ProgramEvent::What;
+        switch (event.what) {
+        case What::PlayerGone:
+            line_ = Line::Gone;
+            break;
+        case What::PlayerFailed:
+            line_ = Line::Failed;
+            break;
+        case What::PlayerStopped:
+            line_ = Line::Stopped;
+            break;
+        case What::PlayerBack:
+        case What::PlayerPlaying:
+            line_ = Line::OnAir;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // What the program is doing, compared with what it did: live feed, the player standing
     // stopped, the rotation lists running dry.
     void Sync()
     {
@@ -864,21 +883,20 @@ private:
                 event.name = stream;
                 Add(std::move(event));
             } else {
-                const std::string line = w.jobs.lblplay.Text();
                 std::string why = "a song of known length is on air";
-                if (app_->Watch().ShutdownCountdownRunning() || Shown(w.jobs.Label3))
+                if (app_->Watch().ShutdownCountdownRunning() || job_underway_)
                     why = "job " + Quoted(current_job_.name);
-                else if (line == StoppedLine(player_->Names()))
+                else if (line_ == Line::Stopped)
                     why = "the player stopped";
-                else if (line == DisconnectedLine(player_->Names()))
+                else if (line_ == Line::Gone)
                     why = "the player is gone";
-                else if (line == PlayerErrorLine(player_->Names()))
+                else if (line_ == Line::Failed)
                     why = "the player does not answer";
                 Add(Make(EventKind::Live, Band::LiveFeed, "ends: " + why));
             }
         }
 
-        const bool stopped = w.jobs.lblplay.Text() == StoppedLine(player_->Names());
+        const bool stopped = line_ == Line::Stopped;
         if (stopped != stopped_) {
             stopped_ = stopped;
             if (stopped && !stopped_by_command_) {
@@ -957,12 +975,12 @@ private:
             return "the shutdown countdown runs";
         if (w.jobs.enabjobs == "stop")
             return "jobs are switched off";
-        if (w.jobs.Label4.Text() == kCueWaitText)
+        if (job_underway_ && job_underway_->cue)
             return "its second passes while " + JobNoticeWords() + " waits for its cue";
-        if (Shown(w.jobs.Label3))
+        if (job_underway_)
             return "its second passes while " + JobNoticeWords() + " runs";
         for (RotationKind kind : {RotationKind::Jingles, RotationKind::Songs})
-            if (Shown(w.Rotation(kind).Label3))
+            if (item_underway_[Index(kind)])
                 return "its second passes while a " + std::string(ListWord(kind)) +
                        " is being inserted";
         return "its second passes unseen";
@@ -1002,6 +1020,11 @@ private:
     std::set<std::pair<int, std::string>> fired_;
     FiredItem fired_item_[2];
     std::map<int, OpenCue> cues_;
+    // The job between its firing and the end of its run, each list's item between its firing
+    // and its end.
+    std::optional<UnderWay> job_underway_;
+    std::optional<UnderWay> item_underway_[2];
+    Line line_ = Line::OnAir;
     bool live_ = false;
     bool stopped_ = false;
     bool stopped_by_command_ = false;

@@ -1,8 +1,8 @@
 // A rehearsal of the rest of a day: the whole program, as the station runs it, on a private copy
 // of its settings store, on virtual time, with the simulated player loaded with the player's
-// playlist as it stands. What the program does is watched from outside (the event log, the
-// player's commands, the window state, the scheduler's notes) and written down as a plan: the
-// events in time order, then warnings about what will go wrong.
+// playlist as it stands. What the program does is watched from outside (the program's events,
+// the player's commands, and the window state for the player's line and the lists) and written
+// down as a plan: the events in time order, then warnings about what will go wrong.
 //
 // A rehearsal owns everything it touches: the store copy it is given, its clock and event
 // loop, its player, its dialogs (which answer every box at once and never wait), a recording
