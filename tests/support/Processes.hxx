@@ -19,10 +19,16 @@
 namespace tessaril::testing
 {
 
+// "" when it cannot be read (a /proc file of a process that ends meanwhile throws from the
+// read itself).
 inline std::string ReadAll(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    } catch (...) {
+        return {};
+    }
 }
 
 // Whether an executable file of that name is in a folder of PATH.

@@ -26,12 +26,18 @@ namespace tessaril
 namespace
 {
 
+// "" when it cannot be read. A /proc file of a process that ends while it is read fails with
+// ESRCH, which the standard library throws as an exception from within the read.
 std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return {};
+        return {std::istreambuf_iterator<char>(in), {}};
+    } catch (...) {
         return {};
-    return {std::istreambuf_iterator<char>(in), {}};
+    }
 }
 
 std::string ProcPath(pid_t pid, const char* entry)
