@@ -278,7 +278,9 @@ TEST_F(EndToEndTest, AStationsJingleAndJobThroughTheRealProgramAndMpd)
     Sox("station.wav", 120, 440);
     Sox("second.wav", 120, 550);
     Sox("news.wav", 120, 660);
-    Sox("jingle.wav", 3, 880);
+    // Long enough that the watcher, polling every 20 ms on a busy machine, sees it on air
+    // with the saved entries behind it.
+    Sox("jingle.wav", 6, 880);
 
     const auto job_at =
         std::chrono::time_point_cast<seconds>(WallClock::now()) + seconds(kJobAfterSeconds);
