@@ -330,7 +330,10 @@ TEST_F(EndToEndTest, AStationsJingleAndJobThroughTheRealProgramAndMpd)
         seconds(kJingleIntervalSeconds + 30),
         [&] {
             during = mpd.Look();
-            return EndsWith(during.current, "jingle.wav") && during.queue.size() == 3;
+            // The entries come back behind the jingle and then the jingle is moved in front
+            // of the song that follows: the watcher may see the first of the two.
+            return EndsWith(during.current, "jingle.wav") && during.queue.size() == 3 &&
+                   EndsWith(during.queue[1], "jingle.wav");
         },
         milliseconds(20)))
         << "now " << during.current << " of " << during.queue.size() << Told();
