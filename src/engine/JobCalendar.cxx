@@ -130,7 +130,7 @@ void JobCalendar::LoadJobCalendar()
     if (LeadingNumber(store_.ReadValue(Root::LocalMachine, keys::kJobs, keys::jobs::kJobno, "0")) ==
         0) {
         jobs.lblnextjob.SetText("No jobs to load.");
-        jobs.lblcountdown.SetText("");
+        ClearCountdown(jobs);
         jobs.lbljobdatetime.SetText("");
         Finish();
         return;
@@ -214,7 +214,7 @@ void JobCalendar::LoadJobCalendar()
     } else {
         jobs.nextjob.SetText("0");
         jobs.lblnextjob.SetText("No jobs to run today.");
-        jobs.lblcountdown.SetText("");
+        ClearCountdown(jobs);
     }
     Finish();
 }

@@ -43,7 +43,7 @@ constexpr RotationTexts kJingleTexts{
     "Jingles have been disabled.",
     "No jingles in list.",
     "Next jingle to play : ",
-    "Running jingle ",
+    "jingle ",
     "Now running Jingle ",
     "Jingle ",
     180,
@@ -53,7 +53,7 @@ constexpr RotationTexts kSongTexts{
     "HVR Songs have been disabled.",
     "No songs in list.",
     "Next song to run : ",
-    "Running song ",
+    "song ",
     "Now running HVR song ",
     "HVR Song ",
     600,
@@ -284,13 +284,13 @@ Scheduler::Next Scheduler::JobSection(std::string& job_text)
     if (jobs.enabjobs == "stop") {
         jobs.lblnextjob.SetText("Jobs have been disabled.");
         job_text = "-";
-        jobs.lblcountdown.SetText("");
+        ClearCountdown(jobs);
         if (!cue_wait)
             return Next::GoOn;
     } else if (jobs.List1.Count() == 0 || jobs.nextjob == "0") {
         jobs.lblnextjob.SetText("No jobs to run.");
         job_text = "-";
-        jobs.lblcountdown.SetText("");
+        ClearCountdown(jobs);
         if (!cue_wait)
             return Next::GoOn;
     }
@@ -315,7 +315,7 @@ Scheduler::Next Scheduler::JobSection(std::string& job_text)
     if (CountdownGrew(jobs.lblcountdown.Text(), remaining))
         calendar_.RequestReload();
     const std::string remaining_text = FormatTime({remaining});
-    jobs.lblcountdown.SetText(Concat({"Running job ", nextjob, " in : ", remaining_text}));
+    ShowCountdown(jobs, Concat({"job ", nextjob}), remaining);
     job_text = remaining_text;
     if (remaining != 0)
         return Next::GoOn;
@@ -360,7 +360,7 @@ Scheduler::Next Scheduler::FireJob(int n, std::string& job_text)
     jobs.Label4.SetText("");
     jobs.Label3.SetVisible(true);
     jobs.Label4.SetVisible(true);
-    jobs.lblcountdown.SetText(Concat({"Running job ", number, " in : "}));
+    ShowCountdown(jobs, Concat({"job ", number}), std::nullopt);
 
     const std::string key = keys::JobKey(n);
     const std::string cuejob = store_.ReadValue(LM, key, keys::job::kCuejob, "off");
@@ -565,13 +565,13 @@ Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string&
     if (window.switch_field == "stop") {
         window.next_line.SetText(texts.disabled);
         text = "-";
-        window.lblcountdown.SetText("");
+        ClearCountdown(window);
         if (!cue_wait)
             return Next::GoOn;
     } else if (window.List1.Count() == 0 || n == 0) {
         window.next_line.SetText(texts.empty);
         text = "-";
-        window.lblcountdown.SetText("");
+        ClearCountdown(window);
         if (!cue_wait)
             return Next::GoOn;
     }
@@ -595,7 +595,7 @@ Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string&
     if (CountdownGrew(window.lblcountdown.Text(), remaining))
         ApplyInterval(kind);
     const std::string remaining_text = FormatTime({remaining});
-    window.lblcountdown.SetText(Concat({texts.countdown, number, " in : ", remaining_text}));
+    ShowCountdown(window, Concat({texts.countdown, number}), remaining);
     text = remaining_text;
     if (remaining != 0)
         return Next::GoOn;
@@ -610,7 +610,7 @@ Scheduler::Next Scheduler::RotationSection(RotationKind kind, const std::string&
                                          : SchedulerNote::Reason::OtherInsertUnderWay);
         // The line shows the minute now ahead; left at 00:00:00, the next pass would take the
         // longer wait for a missed insert and restart the whole interval.
-        window.lblcountdown.SetText(Concat({texts.countdown, number, " in : 00:01:00"}));
+        ShowCountdown(window, Concat({texts.countdown, number}), 60);
         return Next::EndPass;
     }
     return FireInsert(kind, n, job_text, jingle_text, text);
@@ -628,7 +628,7 @@ Scheduler::Next Scheduler::FireInsert(RotationKind kind, long long n, const std:
     window.Label4.SetText("");
     window.Label3.SetVisible(true);
     window.Label4.SetVisible(true);
-    window.lblcountdown.SetText(Concat({texts.countdown, number, " in : 00:00:00"}));
+    ShowCountdown(window, Concat({texts.countdown, number}), 0);
     if (kind == RotationKind::Songs)
         ShowOtherCountdowns(job_text, jingle_text, text);
 
@@ -840,8 +840,7 @@ void Scheduler::MoveDueTime(RotationKind kind, TimeOfDay due, TimeOfDay near,
                                                   : 0);
     const std::string number = std::to_string(n);
     const int remaining = ClockDistance(due, clock_.Now().time);
-    window.lblcountdown.SetText(
-        Concat({TextsOf(kind).countdown, number, " in : ", FormatTime({remaining})}));
+    ShowCountdown(window, Concat({TextsOf(kind).countdown, number}), remaining);
 }
 
 void Scheduler::KeepSongFromJob(TimeOfDay job_due)

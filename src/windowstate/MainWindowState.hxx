@@ -6,6 +6,9 @@
 #include "windowstate/Menus.hxx"
 #include "windowstate/WindowState.hxx"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaril
@@ -29,7 +32,15 @@ public:
     // The scheduler switches, shown by UpdateStatusLine.
     Label lbljobstatus{"Jobs : ON Jingles : ON Heavy Rotation : ON"};
     // The countdown of this window's own part; lblothertimers those of the other two parts.
+    // ShowCountdown writes it, with what it counts down to in countdown.
     Label lblcountdown;
+    // What lblcountdown counts down to ("job 5", "jingle 3", "song 2") and the seconds left
+    // (none while it waits for its cue); nothing while the line is empty.
+    struct Countdown {
+        std::string what;
+        std::optional<int> seconds;
+    };
+    std::optional<Countdown> countdown;
     Label lblothertimers;
     // Notice lines shown over the next-item and countdown lines while something runs.
     Label Label3{"", false};

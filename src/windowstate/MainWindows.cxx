@@ -65,29 +65,36 @@ std::string TrayToolTip(MainWindows& windows)
     const std::string on_air = CutWithDots(windows.jobs.lblplay.Text(), 72, 69);
     if (!on_air.empty())
         tip += "\n" + on_air;
-    // Each window counts down to its own next event: "Running jingle 3 in : 00:01:20". A line
-    // without a time (a job waiting for its cue) is no countdown.
-    constexpr std::string_view kIn = " in : ";
-    constexpr std::string_view kRunning = "Running ";
-    std::optional<TimeOfDay> soonest;
-    std::string next;
+    // Each window counts down to its own next event; one waiting for its cue has no time.
+    const MainWindowState::Countdown* soonest = nullptr;
     for (MainWindowState* w : windows.Main()) {
-        const std::string line = w->lblcountdown.Text();
-        const std::size_t at = line.rfind(kIn);
-        if (at == std::string::npos)
-            continue;
-        const std::optional<TimeOfDay> remaining = ParseTime(line.substr(at + kIn.size()));
-        if (!remaining || (soonest && *soonest <= *remaining))
-            continue;
-        soonest = remaining;
-        std::string what = line.substr(0, at);
-        if (what.starts_with(kRunning))
-            what.erase(0, kRunning.size());
-        next = "Next: " + what + " in " + FormatTime(*remaining);
+        const auto& c = w->countdown;
+        if (c && c->seconds && (!soonest || *c->seconds < *soonest->seconds))
+            soonest = &*c;
     }
+    std::string next;
+    if (soonest)
+        next = "Next: " + soonest->what + " in " + FormatTime({*soonest->seconds});
     if (!next.empty())
         tip += "\n" + next;
     return tip;
+}
+
+void ShowCountdown(MainWindowState& window, std::string_view what, std::optional<int> seconds)
+{
+    std::string line = "Running ";
+    line += what;
+    line += " in : ";
+    if (seconds)
+        line += FormatTime({*seconds});
+    window.lblcountdown.SetText(line);
+    window.countdown = MainWindowState::Countdown{std::string(what), seconds};
+}
+
+void ClearCountdown(MainWindowState& window)
+{
+    window.lblcountdown.SetText("");
+    window.countdown.reset();
 }
 
 void RequestReload(MainWindows& windows)

@@ -60,6 +60,11 @@ public:
 // countdown line where none is running.
 std::string TrayToolTip(MainWindows& windows);
 
+// The window's countdown line, "Running jingle 3 in : 00:01:20" ("Running job 5 in : " without
+// seconds), and what it counts down to; ClearCountdown empties both.
+void ShowCountdown(MainWindowState& window, std::string_view what, std::optional<int> seconds);
+void ClearCountdown(MainWindowState& window);
+
 // The status line of all three windows and the mnudis caption, from the three switch fields.
 void UpdateStatusLine(MainWindows& windows);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace tessaril
@@ -153,40 +154,56 @@ TEST(StatusLine, RequestReloadSetsOnlyTheRequest)
 }
 
 // The notification icon's tooltip: what is on air and the soonest of the three countdowns,
-// read from the windows' lines as they stand.
+// as the windows' countdowns stand.
 TEST(TrayToolTip, SaysWhatIsOnAirAndWhatComesNext)
 {
+    struct Shown {
+        const char* what; // nullptr: no countdown
+        std::optional<int> seconds;
+    };
     static const struct {
-        const char* job;
-        const char* jingle;
-        const char* song;
+        Shown job;
+        Shown jingle;
+        Shown song;
         const char* next;
     } cases[] = {
-        {"Running job 5 in : 00:12:03", "Running jingle 3 in : 00:01:20",
-         "Running song 2 in : 00:09:00", "\nNext: jingle 3 in 00:01:20"},
-        {"Running job 5 in : 00:00:59", "Running jingle 3 in : 00:01:20", "",
-         "\nNext: job 5 in 00:00:59"},
+        {{"job 5", 723}, {"jingle 3", 80}, {"song 2", 540}, "\nNext: jingle 3 in 00:01:20"},
+        {{"job 5", 59}, {"jingle 3", 80}, {nullptr, {}}, "\nNext: job 5 in 00:00:59"},
         // A job waiting for its cue shows no time: the next of the others.
-        {"Running job 5 in : ", "", "Running song 2 in : 01:00:00", "\nNext: song 2 in 01:00:00"},
+        {{"job 5", std::nullopt}, {nullptr, {}}, {"song 2", 3600}, "\nNext: song 2 in 01:00:00"},
         // Everything off, or nothing left today.
-        {"", "", "", ""},
+        {{nullptr, {}}, {nullptr, {}}, {nullptr, {}}, ""},
+    };
+    const auto show = [](MainWindowState& window, const Shown& shown) {
+        if (shown.what)
+            ShowCountdown(window, shown.what, shown.seconds);
+        else
+            ClearCountdown(window);
     };
     for (const auto& c : cases) {
         MainWindows w;
         w.SetOnAll(&MainWindowState::lblplay, "Playing : Artist A - Song A [04:00]");
-        w.jobs.lblcountdown.SetText(c.job);
-        w.jingles.lblcountdown.SetText(c.jingle);
-        w.hvr.lblcountdown.SetText(c.song);
+        show(w.jobs, c.job);
+        show(w.jingles, c.jingle);
+        show(w.hvr, c.song);
         EXPECT_EQ(w.tray.tooltip.Text(),
                   std::string("Tessaril\nPlaying : Artist A - Song A [04:00]") + c.next)
-            << c.job << " | " << c.jingle << " | " << c.song;
+            << w.jobs.lblcountdown.Text() << " | " << w.jingles.lblcountdown.Text() << " | "
+            << w.hvr.lblcountdown.Text();
         EXPECT_EQ(w.Find("tray")->Find("tooltip")->Text(), w.tray.tooltip.Text());
     }
+
+    // The line shows what the countdown holds.
+    MainWindows shown;
+    ShowCountdown(shown.jingles, "jingle 3", 80);
+    EXPECT_EQ(shown.jingles.lblcountdown.Text(), "Running jingle 3 in : 00:01:20");
+    ShowCountdown(shown.jobs, "job 5", std::nullopt);
+    EXPECT_EQ(shown.jobs.lblcountdown.Text(), "Running job 5 in : ");
 
     // A long title is cut, so that the whole tip stays within what notification areas show.
     MainWindows w;
     w.SetOnAll(&MainWindowState::lblplay, "Playing : " + std::string(200, 'x'));
-    w.jobs.lblcountdown.SetText("Running job 12 in : 23:59:59");
+    ShowCountdown(w.jobs, "job 12", 86399);
     const std::string tip = w.tray.tooltip.Text();
     EXPECT_LE(tip.size(), 127u);
     EXPECT_TRUE(tip.ends_with("xxx...\nNext: job 12 in 23:59:59")) << tip;
